@@ -1,0 +1,32 @@
+// The application's frame: the main entry, start-up and shut-down of the
+// library modules, the safe's preferences and the suspend hook.
+#pragma once
+
+#include "source/safe/safe_prefs.h"
+
+// The main-screen state that lives in memory only; cleared at start-up.
+struct SafeState {
+    char globalPassword[64]; // the unlocked global password; empty = locked
+    uint32_t unlockTime;
+    uint16_t lockRequests;
+    int16_t volume;
+    char chooserPath[255];
+    char chooserName[80];
+    int16_t categoryCounts[kCategoryCount + 1];
+    int16_t categoryMap[kCategoryCount];
+    int16_t lastScanRow;
+};
+
+// The application's process-wide records.
+SafePrefs& SAFE_Prefs();
+SafeState& SAFE_State();
+
+// Runs the application for a launch code (ignored); always 0.
+uint32_t SAFE_Main(FourCC launchCode, uint32_t param1, uint32_t param2);
+// Starts the library modules in their fixed order and loads SafePrefs;
+// non-zero when start-up failed (everything started is stopped again).
+Err SAFE_Init();
+// Saves SafePrefs and stops every module, memory last.
+Err SAFE_Shutdown();
+// Called for every platform notification before the registered handlers.
+uint32_t SAFE_OnSuspend(FourCC notification, uint32_t param1, uint32_t param2);

@@ -1,0 +1,32 @@
+// The headless host: no display, a virtual clock that sleeps and timers
+// advance instantly, everything recorded in memory for tests to inspect.
+#pragma once
+
+#include "vesk/plat_src/host/host.h"
+#include "vesk/plat_src/host/host_timers.h"
+
+class HeadlessHost : public Host {
+  public:
+    const char* name() const override { return "headless"; }
+    uint32_t ticks() override { return ticks_; }
+    int64_t local_time() override { return epoch_ + ticks_ / 1000; }
+    void sleep(uint32_t milliseconds) override { advance(milliseconds); }
+    const char* program_path() override;
+    bool set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) override;
+    void kill_timer(uint32_t id) override { timers_.kill(id); }
+    bool pump() override { return timers_.fire_due(ticks_); }
+
+    // Test controls: the local wall-clock time at tick 0 (seconds since 1970
+    // on the local calendar), and moving the clock forward.
+    void set_local_time(int64_t secondsSince1970) { epoch_ = secondsSince1970 - ticks_ / 1000; }
+    void advance(uint32_t milliseconds) { ticks_ += milliseconds; }
+    // Milliseconds until the next timer, -1 when none is set.
+    int64_t until_next_timer() const { return timers_.until_next(ticks_); }
+
+  private:
+    uint32_t ticks_ = 0;
+    int64_t epoch_ = 3786912000; // 2090-01-01 00:00; tests set their own
+    HostTimers timers_;
+};
+
+HeadlessHost& HEADLESS();

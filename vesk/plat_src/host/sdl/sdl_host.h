@@ -1,0 +1,22 @@
+// The real host: a window through SDL2, the system clock, real sleeps.
+#pragma once
+
+#include "vesk/plat_src/host/host.h"
+#include "vesk/plat_src/host/host_timers.h"
+
+class SdlHost : public Host {
+  public:
+    const char* name() const override { return "sdl"; }
+    uint32_t ticks() override;
+    int64_t local_time() override;
+    void sleep(uint32_t milliseconds) override;
+    const char* program_path() override;
+    bool set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) override;
+    void kill_timer(uint32_t id) override { timers_.kill(id); }
+    bool pump() override;
+
+  private:
+    HostTimers timers_;
+};
+
+SdlHost& SDL_HOST();
