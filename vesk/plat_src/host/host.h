@@ -32,6 +32,10 @@ class Host {
     // Handles everything pending (due timers, window messages); returns
     // true when anything was pending.
     virtual bool pump() = 0;
+
+    // Shows a modal message box with an OK button (title and text in
+    // Windows-1252). The headless host records it instead.
+    virtual void message_box(const char* title, const char* text) = 0;
 };
 
 // The active backend.

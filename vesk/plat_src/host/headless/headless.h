@@ -5,6 +5,9 @@
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/host/host_timers.h"
 
+#include <string>
+#include <vector>
+
 class HeadlessHost : public Host {
   public:
     const char* name() const override { return "headless"; }
@@ -15,6 +18,9 @@ class HeadlessHost : public Host {
     bool set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) override;
     void kill_timer(uint32_t id) override { timers_.kill(id); }
     bool pump() override { return timers_.fire_due(ticks_); }
+    void message_box(const char* title, const char* text) override {
+        message_boxes.push_back({title ? title : "", text ? text : ""});
+    }
 
     // Test controls: the local wall-clock time at tick 0 (seconds since 1970
     // on the local calendar), and moving the clock forward.
@@ -22,6 +28,13 @@ class HeadlessHost : public Host {
     void advance(uint32_t milliseconds) { ticks_ += milliseconds; }
     // Milliseconds until the next timer, -1 when none is set.
     int64_t until_next_timer() const { return timers_.until_next(ticks_); }
+
+    struct MessageBox {
+        std::string title;
+        std::string text;
+    };
+    // Every message box shown, oldest first; tests may clear it.
+    std::vector<MessageBox> message_boxes;
 
   private:
     uint32_t ticks_ = 0;

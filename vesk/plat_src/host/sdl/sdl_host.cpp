@@ -1,6 +1,12 @@
 #include "vesk/plat_src/host/sdl/sdl_host.h"
 
 #include "vesk/plat_src/host/host_posix.h"
+#include "vesk/plat_src/host/text_convert.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
 
 #include <ctime>
 
@@ -33,4 +39,12 @@ bool SdlHost::pump() { return timers_.fire_due(ticks()); }
 SdlHost& SDL_HOST() {
     static SdlHost host;
     return host;
+}
+
+void SdlHost::message_box(const char* title, const char* text) {
+    std::string t = cp1252_to_utf8(title ? title : "");
+    std::string m = cp1252_to_utf8(text ? text : "");
+    // Without a display the box cannot show; standard error still tells.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), m.c_str(), nullptr) != 0)
+        std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
 }

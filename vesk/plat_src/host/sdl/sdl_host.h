@@ -14,6 +14,7 @@ class SdlHost : public Host {
     bool set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) override;
     void kill_timer(uint32_t id) override { timers_.kill(id); }
     bool pump() override;
+    void message_box(const char* title, const char* text) override;
 
   private:
     HostTimers timers_;
