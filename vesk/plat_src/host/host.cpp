@@ -5,10 +5,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 Host* active = nullptr;
+std::vector<HostPollFn>& poll_sources() {
+    static std::vector<HostPollFn> sources;
+    return sources;
 }
+} // namespace
 
 Host& HOST() {
     if (!active) {
@@ -22,3 +27,15 @@ Host& HOST() {
 }
 
 void HOST_Install(Host* host) { active = host; }
+
+void HOST_AddPollSource(HostPollFn fn) { poll_sources().push_back(fn); }
+
+void HOST_RemovePollSource(HostPollFn fn) { std::erase(poll_sources(), fn); }
+
+bool HOST_RunPollSources() {
+    bool any = false;
+    // A source may remove itself while it runs, so walk a copy.
+    std::vector<HostPollFn> copy = poll_sources();
+    for (HostPollFn fn : copy) any = fn() || any;
+    return any;
+}

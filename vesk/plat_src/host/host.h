@@ -36,7 +36,29 @@ class Host {
     // Shows a modal message box with an OK button (title and text in
     // Windows-1252). The headless host records it instead.
     virtual void message_box(const char* title, const char* text) = 0;
+
+    // Plays a RIFF WAVE image from memory and returns when it has ended.
+    // False when the machine has no sound output (nothing is played).
+    virtual bool play_wave(const void* data, int32_t size) = 0;
+    // The standard beeps: 0 default, 1 information, 2 error, 3 warning,
+    // 4 question.
+    virtual void beep(int kind) = 0;
+
+    // True while the key with this Windows virtual-key number is down and
+    // the main window is the active window.
+    virtual bool key_down(uint16_t virtualKey) = 0;
+    // The pointer relative to the main window's client area, and whether
+    // the left button is down.
+    virtual void pointer_state(int32_t* x, int32_t* y, bool* down) = 0;
 };
+
+// Poll sources run at every Host::pump (for example a watch on the mount
+// table); each returns true when it delivered something.
+using HostPollFn = bool (*)();
+void HOST_AddPollSource(HostPollFn fn);
+void HOST_RemovePollSource(HostPollFn fn);
+// Runs every poll source; true when any delivered something.
+bool HOST_RunPollSources();
 
 // The active backend.
 Host& HOST();

@@ -13,3 +13,17 @@ HeadlessHost& HEADLESS() {
     static HeadlessHost host;
     return host;
 }
+
+bool HeadlessHost::pump() {
+    bool any = timers_.fire_due(ticks_);
+    return HOST_RunPollSources() || any;
+}
+
+bool HeadlessHost::play_wave(const void* data, int32_t size) {
+    if (!has_audio) return false;
+    uint32_t sum = 0;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (int32_t i = 0; i < size; ++i) sum = sum * 31 + p[i];
+    sounds.push_back({size, sum});
+    return true;
+}

@@ -34,7 +34,10 @@ bool SdlHost::set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) {
     return true;
 }
 
-bool SdlHost::pump() { return timers_.fire_due(ticks()); }
+bool SdlHost::pump() {
+    bool any = timers_.fire_due(ticks());
+    return HOST_RunPollSources() || any;
+}
 
 SdlHost& SDL_HOST() {
     static SdlHost host;

@@ -15,6 +15,12 @@ class SdlHost : public Host {
     void kill_timer(uint32_t id) override { timers_.kill(id); }
     bool pump() override;
     void message_box(const char* title, const char* text) override;
+    // Sound output (sdl_audio.cpp).
+    bool play_wave(const void* data, int32_t size) override;
+    void beep(int kind) override;
+    // Keyboard and pointer state (sdl_input.cpp).
+    bool key_down(uint16_t virtualKey) override;
+    void pointer_state(int32_t* x, int32_t* y, bool* down) override;
 
   private:
     HostTimers timers_;
