@@ -1,0 +1,81 @@
+// State shared by the parts of the virtual file system. Private to
+// vesk/plat_src/file/fileio*.cpp.
+#pragma once
+
+#include "vesk/plat_src/file/fileio.h"
+
+#include <string>
+
+constexpr int16_t kFileVolumeSlots = 3;
+constexpr int16_t kFileMaxDrives = 26;
+
+enum class VolumeKind : int16_t { none = 0, ramDisk = 1, hostFolder = 2 };
+
+struct FileVolume {
+    VolumeKind kind;
+    uint32_t attributes;
+    int16_t number;      // its own volume number
+    const char* displayName;
+    char* root;          // host folder with a trailing "/" (allocated); null on volume 2
+    char* appFolder;     // application sub-folder name with a trailing "/" (allocated), or null
+    char curDir[kFileDirMax];
+};
+
+struct FileDrive {
+    char letter;         // 'C' .. 'Z'
+    char* path;          // host folder without a trailing "/" ("" for C:, which is "/")
+};
+
+struct FileGlobals {
+    uint16_t refCount;
+    char* programPath;   // the program file's full path (allocated)
+    FileVolume ram;
+    FileVolume volumes[kFileVolumeSlots];
+    int16_t volumeCount;
+    FileDrive drives[kFileMaxDrives];
+    int16_t driveCount;
+    FileRef* open[kFileMaxOpen];
+    // The RAM disk's one file.
+    bool ramHeld;
+    char ramName[kFileDirMax];
+    uint8_t* ramData;    // allocated, ramCapacity bytes
+    int32_t ramSize;
+    int32_t ramCapacity;
+};
+
+// The running module's globals, or null when it is not started.
+FileGlobals* file_globals();
+
+// The volume record for a number (-1 included), or null when out of range.
+FileVolume* file_volume(FileGlobals* g, int16_t volume);
+
+// Builds the host path for volume, directory string and name (name may be
+// null or empty for the directory itself). False when the path is refused
+// (a ".." component, an unknown drive, no host folder, too long).
+bool file_host_path(FileGlobals* g, int16_t volume, const char* dir, const char* name,
+                    std::string& out);
+
+// True when the directory string's path resolves to the root of volume 2,
+// which lists drives instead of a folder.
+bool file_is_drive_root(FileGlobals* g, int16_t volume, const char* dir);
+
+// True when text has a ".." component between separators ("/" or "\").
+bool file_has_dotdot(const char* text);
+
+// True when name is a plain name: not empty, no separator, not "." or "..".
+bool file_is_plain_name(const char* name);
+
+// Builds or frees the volume table and the drive table.
+void file_build_volumes(FileGlobals* g);
+void file_free_volumes(FileGlobals* g);
+
+// The host path of a drive letter's root without a trailing "/", or null
+// when the letter is not in the table.
+const char* file_drive_path(FileGlobals* g, char letter);
+
+// Write gate of the fault-injection switch: true when a write-type call may
+// go ahead (and counts it), false when it must fail.
+bool file_write_allowed();
+
+// The open FileRef if ref is one of this module's open files, else null.
+FileRef* file_checked(FileGlobals* g, FileRef* ref);
