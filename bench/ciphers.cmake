@@ -1,0 +1,7 @@
+# The cipher benchmark reads the generated tables and compares with OpenSSL.
+find_package(OpenSSL REQUIRED)
+add_dependencies(bench_${name} vesk_cipher_tables)
+target_link_libraries(bench_${name} PRIVATE OpenSSL::Crypto)
+target_compile_definitions(bench_${name} PRIVATE
+  VESK_BLOW_TABLE="${VESK_BLOW_TABLE}" VESK_AESD_TABLE="${VESK_AESD_TABLE}"
+  OPENSSL_SUPPRESS_DEPRECATED)
