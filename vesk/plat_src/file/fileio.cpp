@@ -3,6 +3,7 @@
 #include "vesk/plat_src/file/fileio_internal.h"
 
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/host/host.h"
 
 #include <cerrno>
@@ -244,6 +245,9 @@ Err FILE_Init() {
     }
     std::memcpy(g->programPath, program, length);
     file_build_volumes(g);
+    // The resource directory is read once, now that the program file can be
+    // opened through the volumes.
+    RES_Start();
     return errNone;
 }
 
@@ -254,6 +258,7 @@ Err FILE_Shutdown() {
         --g->refCount;
         return errNone;
     }
+    RES_Stop();
     for (FileRef* ref : g->open)
         if (ref) release(g, ref);
     file_free_volumes(g);
