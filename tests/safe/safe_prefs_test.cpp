@@ -78,7 +78,7 @@ TEST(SafePrefsDefaults, FirstStartValues) {
     EXPECT_EQ(bytes[421], 0);
 
     SAFE_PrefsDefaults(&prefs, 319);
-    EXPECT_EQ(prefs.textSize, 100) << "a narrow window starts at 100 %";
+    EXPECT_EQ(int{prefs.textSize}, 100) << "a narrow window starts at 100 %";
 }
 
 } // namespace

@@ -2,11 +2,39 @@
 
 #include "vesk/plat_src/host/host_posix.h"
 
-const char* HeadlessHost::program_path() { return host_posix_program_path(); }
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// The largest client area the in-memory window accepts; a larger request
+// is cut to it so that a bad size cannot exhaust memory.
+constexpr int32_t kMaxSide = 8192;
+
+int32_t clamp_side(int32_t v) {
+    return std::clamp(v, 1, kMaxSide);
+}
+
+} // namespace
+
+const char* HeadlessHost::program_path() {
+    return host_posix_program_path();
+}
 
 bool HeadlessHost::set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) {
-    timers_.set(id, ticks_ + milliseconds, fn);
+    if (fn) {
+        message_timers_.kill(id);
+        timers_.set(id, ticks() + milliseconds, fn);
+    } else {
+        timers_.kill(id);
+        message_timers_.set(id, ticks() + milliseconds);
+    }
     return true;
+}
+
+int64_t HeadlessHost::until_next_timer() const {
+    const uint32_t now = static_cast<uint32_t>(elapsed_);
+    int64_t a = timers_.until_next(now), b = message_timers_.until_next(now);
+    return a < 0 ? b : b < 0 ? a : std::min(a, b);
 }
 
 HeadlessHost& HEADLESS() {
@@ -14,8 +42,40 @@ HeadlessHost& HEADLESS() {
     return host;
 }
 
+void HeadlessHost::deliver(const HostWindowMessage& msg) {
+    switch (msg.kind) {
+    case HostMsg::KeyDown:
+    case HostMsg::KeyUp:
+        if (msg.code < 256) keys_down[msg.code] = msg.kind == HostMsg::KeyDown;
+        break;
+    case HostMsg::PointerMove:
+    case HostMsg::LeftDown:
+    case HostMsg::LeftDoubleClick:
+    case HostMsg::LeftUp:
+        pointer_x = msg.x;
+        pointer_y = msg.y;
+        if (msg.kind != HostMsg::PointerMove) pointer_down = msg.kind != HostMsg::LeftUp;
+        break;
+    default:
+        break;
+    }
+    if (handler_) handler_(msg, handler_context_);
+}
+
 bool HeadlessHost::pump() {
-    bool any = timers_.fire_due(ticks_);
+    bool any = timers_.fire_due(ticks());
+    for (uint32_t id : message_timers_.take_due(ticks()))
+        input_.push_back({HostMsg::Timer, id, 0, 0, 0});
+    // Deliver only what was queued before this pump, so that a handler
+    // that queues more cannot keep one pump going for ever.
+    size_t pending = input_.size();
+    for (size_t i = 0; i < pending && !input_.empty(); ++i) {
+        HostWindowMessage msg = input_.front();
+        input_.pop_front();
+        any = true;
+        if (window_) deliver(msg);
+    }
+    if (HOST_TakeRaiseRequest()) raise_window();
     return HOST_RunPollSources() || any;
 }
 
@@ -23,7 +83,107 @@ bool HeadlessHost::play_wave(const void* data, int32_t size) {
     if (!has_audio) return false;
     uint32_t sum = 0;
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (int32_t i = 0; i < size; ++i) sum = sum * 31 + p[i];
+    for (int32_t i = 0; i < size; ++i)
+        sum = sum * 31 + p[i];
     sounds.push_back({size, sum});
     return true;
+}
+
+void HeadlessHost::resize_buffer(int32_t width, int32_t height) {
+    width = clamp_side(width);
+    height = clamp_side(height);
+    int32_t rowBytes = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> fresh(static_cast<size_t>(rowBytes) * height, 0xFF);
+    // Keep what was shown in the part both sizes share, as a window does.
+    int32_t keepW = std::min(width, screen_.width) * 3;
+    int32_t keepH = std::min(height, screen_.height);
+    for (int32_t y = 0; y < keepH; ++y)
+        std::memcpy(&fresh[static_cast<size_t>(y) * rowBytes],
+                    &buffer_[static_cast<size_t>(y) * screen_.rowBytes], keepW);
+    buffer_.swap(fresh);
+    screen_ = {buffer_.data(), rowBytes, width, height};
+}
+
+bool HeadlessHost::create_window(const char* title, int32_t outerWidth, int32_t outerHeight,
+                                 const HostPixels* icon) {
+    if (window_) return true;
+    window_ = true;
+    visible_ = false;
+    title_ = title ? title : "";
+    icon_.clear();
+    if (icon && icon->pixels && icon->width > 0 && icon->height > 0)
+        for (int32_t y = 0; y < icon->height; ++y)
+            icon_.insert(icon_.end(), icon->pixels + static_cast<size_t>(y) * icon->rowBytes,
+                         icon->pixels + static_cast<size_t>(y) * icon->rowBytes + icon->width * 3);
+    x_ = y_ = 0;
+    screen_ = {};
+    buffer_.clear();
+    resize_buffer(outerWidth, outerHeight);
+    input_.clear();
+    return true;
+}
+
+void HeadlessHost::destroy_window() {
+    window_ = visible_ = false;
+    buffer_.clear();
+    screen_ = {};
+    input_.clear();
+}
+
+void HeadlessHost::show_window(bool visible) {
+    if (!window_) return;
+    bool shown = visible && !visible_;
+    visible_ = visible;
+    if (shown) input_.push_back({HostMsg::Paint, 0, 0, 0, 0});
+}
+
+void HeadlessHost::move_window(int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight) {
+    if (!window_) return;
+    x_ = x;
+    y_ = y;
+    if (clamp_side(outerWidth) != screen_.width || clamp_side(outerHeight) != screen_.height)
+        resize_client(outerWidth, outerHeight);
+}
+
+bool HeadlessHost::window_rect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+    if (!window_) return false;
+    if (x) *x = x_;
+    if (y) *y = y_;
+    if (width) *width = screen_.width;
+    if (height) *height = screen_.height;
+    return true;
+}
+
+void HeadlessHost::client_size(int32_t* width, int32_t* height) {
+    if (width) *width = window_ ? screen_.width : 0;
+    if (height) *height = window_ ? screen_.height : 0;
+}
+
+HostPixels HeadlessHost::window_pixels() {
+    return window_ ? screen_ : HostPixels{};
+}
+
+void HeadlessHost::present(int32_t, int32_t, int32_t width, int32_t height) {
+    if (window_ && width > 0 && height > 0) ++presents;
+}
+
+void HeadlessHost::push_key(uint16_t virtualKey) {
+    input_.push_back({HostMsg::KeyDown, virtualKey, 1, 0, 0});
+    input_.push_back({HostMsg::KeyUp, virtualKey, 1 | hostKeyRepeat | hostKeyRelease, 0, 0});
+}
+
+void HeadlessHost::push_char(uint8_t character) {
+    input_.push_back({HostMsg::Char, character, 1, 0, 0});
+}
+
+void HeadlessHost::push_click(int32_t x, int32_t y) {
+    input_.push_back({HostMsg::LeftDown, 0, 0, x, y});
+    input_.push_back({HostMsg::LeftUp, 0, 0, x, y});
+}
+
+void HeadlessHost::resize_client(int32_t width, int32_t height) {
+    if (!window_) return;
+    resize_buffer(width, height);
+    input_.push_back({HostMsg::Size, 0, 0, screen_.width, screen_.height});
+    input_.push_back({HostMsg::Paint, 0, 0, 0, 0});
 }

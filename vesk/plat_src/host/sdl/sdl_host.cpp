@@ -17,7 +17,9 @@ uint32_t SdlHost::ticks() {
                                  static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
-int64_t SdlHost::local_time() { return host_posix_local_time(); }
+int64_t SdlHost::local_time() {
+    return host_posix_local_time();
+}
 
 void SdlHost::sleep(uint32_t milliseconds) {
     struct timespec ts {};
@@ -27,15 +29,40 @@ void SdlHost::sleep(uint32_t milliseconds) {
     }
 }
 
-const char* SdlHost::program_path() { return host_posix_program_path(); }
+const char* SdlHost::program_path() {
+    return host_posix_program_path();
+}
 
+// Timers are kept on the program's thread and checked at every pump; no
+// SDL timer thread is involved.
 bool SdlHost::set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) {
-    timers_.set(id, ticks() + milliseconds, fn);
+    if (fn) {
+        message_timers_.kill(id);
+        timers_.set(id, ticks() + milliseconds, fn);
+    } else {
+        timers_.kill(id);
+        message_timers_.set(id, ticks() + milliseconds);
+    }
     return true;
 }
 
 bool SdlHost::pump() {
     bool any = timers_.fire_due(ticks());
+    for (uint32_t id : message_timers_.take_due(ticks()))
+        queued_.push_back({HostMsg::Timer, id, 0, 0, 0});
+    if (!queued_.empty()) {
+        std::vector<HostWindowMessage> pending;
+        pending.swap(queued_);
+        for (const HostWindowMessage& msg : pending)
+            deliver(msg);
+        any = true;
+    }
+    if (window_) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            any = handle_event(event) || any;
+    }
+    if (HOST_TakeRaiseRequest()) raise_window();
     return HOST_RunPollSources() || any;
 }
 

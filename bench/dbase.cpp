@@ -1,0 +1,215 @@
+// Speed of the database layer on a database of 5000 records (1 MB):
+// structural changes at the head, middle and end (with their journal and
+// flushes) next to the bare cost of shifting the same bytes and flushing,
+// sorting, and reading every record.
+#include "vesk/common/memory.h"
+#include "vesk/plat_src/file/dbase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 5000;
+constexpr int kRecordSize = 200;
+constexpr const char* kName = "Bench.pdb";
+
+// A fresh home for the benchmark's files, removed at exit.
+struct BenchHome {
+    std::string path;
+    BenchHome() {
+        std::string templ = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+        path = mkdtemp(templ.data());
+        setenv("HOME", path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        MEM_Init();
+        FILE_Init();
+    }
+    ~BenchHome() {
+        FILE_Shutdown();
+        MEM_Shutdown();
+        std::filesystem::remove_all(path);
+    }
+};
+
+BenchHome& home() {
+    static BenchHome h;
+    return h;
+}
+
+FileRef* open_db() {
+    home();
+    FileRef* db = nullptr;
+    if (FILE_Open(&db, volDocuments, "!", kName, fileModeReadWrite) != 0) std::abort();
+    return db;
+}
+
+std::string record_bytes(int key) {
+    std::string r(kRecordSize, '\0');
+    std::snprintf(r.data(), r.size(), "%08d entry", key);
+    return r;
+}
+
+// Writes a database of kRecords records whose keys follow order.
+void build(const std::vector<int>& order) {
+    FileRef* db = open_db();
+    FILE_Truncate(db, 0);
+    std::vector<uint8_t> bytes(80 + 8 * order.size() + 2);
+    std::memcpy(bytes.data(), "Bench", 5);
+    std::memcpy(bytes.data() + 60, "DataVxRb", 8);
+    bytes[76] = uint8_t(order.size() >> 8);
+    bytes[77] = uint8_t(order.size());
+    uint32_t at = uint32_t(bytes.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        uint8_t* e = bytes.data() + 78 + 8 * i;
+        e[0] = uint8_t(at >> 24);
+        e[1] = uint8_t(at >> 16);
+        e[2] = uint8_t(at >> 8);
+        e[3] = uint8_t(at);
+        at += kRecordSize;
+    }
+    for (int key : order) {
+        std::string r = record_bytes(key);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    FILE_Seek(db, 0, fileSeekStart);
+    FILE_Write(db, bytes.data(), int32_t(bytes.size()));
+    FILE_Flush(db);
+    FILE_Close(&db);
+}
+
+std::vector<int> sorted_keys() {
+    std::vector<int> v(kRecords);
+    for (int i = 0; i < kRecords; ++i) v[size_t(i)] = i;
+    return v;
+}
+
+std::vector<int> shuffled_keys() {
+    std::vector<int> v = sorted_keys();
+    std::mt19937 rng(42);
+    std::shuffle(v.begin(), v.end(), rng);
+    return v;
+}
+
+// Head, middle or end; the end of an insert is after the last record.
+uint16_t position(int64_t where, bool insert = false) {
+    return where == 0 ? 0 : where == 1 ? kRecords / 2 : (insert ? kRecords : kRecords - 1);
+}
+
+int16_t by_key(const void* a, int32_t, const void* b, int32_t, uintptr_t) {
+    int c = std::memcmp(a, b, 8);
+    return int16_t(c > 0 ? 1 : c < 0 ? -1 : 0);
+}
+
+void BM_Insert(benchmark::State& state) {
+    build(sorted_keys());
+    FileRef* db = open_db();
+    uint16_t at = position(state.range(0), true);
+    for (auto _ : state) {
+        if (DB_InsertRecords(db, at, kRecordSize, 1, nullptr) != 0) state.SkipWithError("insert");
+        state.PauseTiming();
+        DB_RemoveRecords(db, at, 1, nullptr);
+        state.ResumeTiming();
+    }
+    FILE_Close(&db);
+}
+
+void BM_Remove(benchmark::State& state) {
+    build(sorted_keys());
+    FileRef* db = open_db();
+    uint16_t at = position(state.range(0));
+    for (auto _ : state) {
+        if (DB_RemoveRecords(db, at, 1, nullptr) != 0) state.SkipWithError("remove");
+        state.PauseTiming();
+        DB_InsertRecords(db, at, kRecordSize, 1, nullptr);
+        state.ResumeTiming();
+    }
+    FILE_Close(&db);
+}
+
+void BM_Resize(benchmark::State& state) {
+    build(sorted_keys());
+    FileRef* db = open_db();
+    uint16_t at = position(state.range(0));
+    for (auto _ : state) {
+        if (DB_ResizeRecord(db, at, kRecordSize + 100, nullptr) != 0) state.SkipWithError("resize");
+        state.PauseTiming();
+        DB_ResizeRecord(db, at, kRecordSize, nullptr);
+        state.ResumeTiming();
+    }
+    FILE_Close(&db);
+}
+
+// The bare work of a change: shifting range(0) KiB of the file by one
+// record and range(1) flushes, without list updates or journal.
+void BM_ShiftBaseline(benchmark::State& state) {
+    build(sorted_keys());
+    FileRef* db = open_db();
+    int32_t size = FILE_Size(db);
+    int32_t len = int32_t(state.range(0)) * 1024;
+    if (len > size - 100) len = size - 100;
+    for (auto _ : state) {
+        FILE_CopyRange(db, db, size - len, size - len + kRecordSize + 8, len, nullptr, 32767,
+                       nullptr);
+        for (int64_t f = 0; f < state.range(1); ++f) FILE_Flush(db);
+        state.PauseTiming();
+        FILE_Truncate(db, size);
+        state.ResumeTiming();
+    }
+    FILE_Close(&db);
+}
+
+void BM_Sort(benchmark::State& state) {
+    const bool shuffled = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        build(shuffled ? shuffled_keys() : sorted_keys());
+        FileRef* db = open_db();
+        state.ResumeTiming();
+        if (DB_Sort(db, by_key, 0) != 0) state.SkipWithError("sort");
+        state.PauseTiming();
+        FILE_Close(&db);
+        state.ResumeTiming();
+    }
+}
+
+void BM_ReadAll(benchmark::State& state) {
+    build(sorted_keys());
+    FileRef* db = open_db();
+    std::vector<char> buf(kRecordSize);
+    for (auto _ : state) {
+        uint16_t n = DB_RecordCount(db);
+        for (uint16_t i = 0; i < n; ++i) {
+            int32_t size = DB_RecordSize(db, i);
+            DB_ReadRecord(db, i, 0, size, buf.data());
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+    FILE_Close(&db);
+}
+
+BENCHMARK(BM_Insert)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Remove)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftBaseline)
+    ->Args({1000, 1})
+    ->Args({500, 1})
+    ->Args({0, 1})
+    ->Args({1000, 3})
+    ->Args({500, 3})
+    ->Args({0, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

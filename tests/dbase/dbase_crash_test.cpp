@@ -1,0 +1,130 @@
+// Crash safety: writes stop for good after k successful write calls (as if
+// the machine stopped), for every k; reopening the database must then give
+// exactly the database before the change (the change failed) or after it
+// (the change reported success), and no journal may be left.
+#include "tests/dbase/dbase_fixture.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using Op = std::function<Err(FileRef*)>;
+
+class DbCrash : public DbTest {
+  protected:
+    void every_crash_point(const std::string& old, const Op& op, const std::string& what) {
+        const char* name = "Crash.pdb";
+        std::string p = put_file(name, old);
+        FileRef* db = open(name);
+        ASSERT_EQ(op(db), 0) << what;
+        FILE_Close(&db);
+        const std::string updated = read_host_file(p);
+        ASSERT_NE(updated, old) << what;
+        ASSERT_FALSE(journal_exists(p)) << what;
+        for (int k = 0;; ++k) {
+            write_host_file(p, old);
+            std::filesystem::remove(p + "-journal");
+            db = open(name);
+            FILE_FaultInject(k);
+            Err err = op(db);
+            FILE_FaultInject(-1);
+            FILE_Close(&db);
+            // The first use after opening rolls a left-over journal back;
+            // alternate between read-only and read-write openers.
+            db = open(name, k % 2 ? fileModeRead : fileModeReadWrite);
+            uint16_t count = DB_RecordCount(db);
+            FILE_Close(&db);
+            const std::string now = read_host_file(p);
+            ASSERT_TRUE(now == (err == 0 ? updated : old))
+                << what << ": stopped after " << k << " writes, result " << std::hex << err
+                << ", size " << std::dec << now.size() << " (old " << old.size() << ", new "
+                << updated.size() << "), count " << count;
+            ASSERT_FALSE(journal_exists(p)) << what << " k=" << k;
+            if (err == 0) break;
+            ASSERT_LT(k, 5000) << what;
+        }
+    }
+};
+
+RawDb sample(int n, size_t size) {
+    RawDb raw;
+    for (int i = 0; i < n; ++i)
+        raw.records.push_back({std::string(size + size_t(i), char('a' + i % 26)),
+                               uint8_t(i % 16 | (i % 3 ? 0x10 : 0)), uint32_t(0x10000 + i)});
+    return raw;
+}
+
+// 30 records of about 2 KB: every shift is longer than one 32 KiB chunk.
+const std::string& big() {
+    static const std::string bytes = build_db(sample(30, 2000));
+    return bytes;
+}
+
+TEST_F(DbCrash, InsertAtHeadMiddleAndEnd) {
+    for (uint16_t at : {0, 15, 30})
+        every_crash_point(big(), [at](FileRef* db) { return DB_InsertRecords(db, at, 100, 3, nullptr); },
+                          "insert at " + std::to_string(at));
+}
+
+TEST_F(DbCrash, RemoveAtHeadMiddleAndEnd) {
+    struct {
+        uint16_t at, n;
+    } cases[] = {{0, 1}, {14, 2}, {29, 1}};
+    for (auto c : cases)
+        every_crash_point(big(), [c](FileRef* db) { return DB_RemoveRecords(db, c.at, c.n, nullptr); },
+                          "remove at " + std::to_string(c.at));
+}
+
+TEST_F(DbCrash, ResizeAtHeadMiddleAndEnd) {
+    struct {
+        uint16_t at;
+        int32_t size;
+    } cases[] = {{0, 40000}, {15, 10}, {29, 3000}, {29, 0}};
+    for (auto c : cases)
+        every_crash_point(big(), [c](FileRef* db) { return DB_ResizeRecord(db, c.at, c.size, nullptr); },
+                          "resize " + std::to_string(c.at) + " to " + std::to_string(c.size));
+}
+
+TEST_F(DbCrash, MoveAndSort) {
+    struct {
+        uint16_t from, to, n;
+    } cases[] = {{0, 29, 1}, {28, 0, 2}, {10, 20, 5}};
+    for (auto c : cases)
+        every_crash_point(big(), [c](FileRef* db) { return DB_MoveRecords(db, c.from, c.to, c.n, nullptr); },
+                          "move " + std::to_string(c.from) + " to " + std::to_string(c.to));
+    auto descending = [](const void* a, int32_t, const void* b, int32_t, uintptr_t) -> int16_t {
+        return int16_t(*static_cast<const uint8_t*>(b) - *static_cast<const uint8_t*>(a));
+    };
+    every_crash_point(big(), [&](FileRef* db) { return DB_Sort(db, descending, 0); }, "sort");
+}
+
+TEST_F(DbCrash, CountsGoingZeroOneZero) {
+    every_crash_point("", [](FileRef* db) { return DB_InsertRecords(db, 0, 5, 2, nullptr); },
+                      "insert into an empty file");
+    every_crash_point("", [](FileRef* db) {
+        return DB_SetInfo(db, 0, "Named", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }, "set info on an empty file");
+    every_crash_point(build_db(sample(0, 0)),
+                      [](FileRef* db) { return DB_InsertRecords(db, 0, 40000, 1, nullptr); },
+                      "0 -> 1");
+    every_crash_point(build_db(sample(1, 40000)),
+                      [](FileRef* db) { return DB_RemoveRecords(db, 0, 1, nullptr); }, "1 -> 0");
+}
+
+TEST_F(DbCrash, AtomicOperationIsAllOrNothing) {
+    every_crash_point(big(), [](FileRef* db) {
+        Err err = DB_BeginAtomic(db);
+        if (err != 0) return err;
+        for (uint16_t i = 0; i < 30 && err == 0; ++i) err = DB_WriteRecord(db, i, 0, 4, "ENC!");
+        if (err == 0) err = DB_InsertRecords(db, 5, 64, 2, nullptr);
+        if (err == 0) err = DB_ResizeRecord(db, 3, 10, nullptr);
+        if (err != 0) {
+            DB_RollbackAtomic(db);
+            return err;
+        }
+        return DB_CommitAtomic(db);
+    }, "atomic writes and changes");
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// The SDL backend's real window on an X server of our own (Xvfb): what the
+// window shows is read back from the server and compared with the buffer
+// the program drew.
+#include "vesk/common/memory.h"
+#include "vesk/plat_src/graphics/graphics.h"
+#include "vesk/plat_src/graphics/surface.h"
+#include "vesk/plat_src/host/headless/headless.h"
+#include "vesk/plat_src/host/sdl/sdl_host.h"
+
+#include "tests/graphics/reference_sheet.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// SDL's X11 start-up keeps a D-Bus connection that libdbus never frees;
+// that block is not ours to find.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+bool on_path(const char* tool) {
+    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Starts Xvfb on the first free display from 90 on; 0 when none started.
+pid_t start_xvfb(int* display) {
+    for (int n = 90; n < 160; ++n) {
+        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (exists("/tmp/.X" + std::to_string(n) + "-lock") || exists(sock)) continue;
+        std::string name = ":" + std::to_string(n);
+        const char* argv[] = {"Xvfb",       name.c_str(), "-screen", "0",
+                              "800x600x24", "-nolisten",  "tcp",     nullptr};
+        pid_t pid = 0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return 0;
+        for (int i = 0; i < 100; ++i) {
+            if (exists(sock)) {
+                *display = n;
+                return pid;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) break; // lost a race for the display
+            usleep(50000);
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return 0;
+}
+
+// Reads a binary PPM (P6, 8 bits) into 0x00RRGGBB values.
+std::vector<uint32_t> read_ppm(const std::string& path, int* width, int* height) {
+    std::ifstream in(path, std::ios::binary);
+    // The header is four words, between which comment lines may stand.
+    auto word = [&in]() {
+        std::string w;
+        while (in >> w && w[0] == '#')
+            std::getline(in, w);
+        return w;
+    };
+    std::string magic = word();
+    *width = std::atoi(word().c_str());
+    *height = std::atoi(word().c_str());
+    int maxValue = std::atoi(word().c_str());
+    in.get();
+    if (magic != "P6" || maxValue != 255 || *width <= 0 || *height <= 0) return {};
+    std::vector<uint8_t> raw(static_cast<size_t>(*width) * *height * 3);
+    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    if (!in) return {};
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < raw.size(); i += 3)
+        out.push_back(static_cast<uint32_t>(raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2]));
+    return out;
+}
+
+class XvfbWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!on_path("Xvfb") || !on_path("xwd") || !on_path("convert"))
+            GTEST_SKIP() << "Xvfb, xwd or ImageMagick's convert is missing";
+        xvfb_ = start_xvfb(&display_);
+        ASSERT_NE(xvfb_, 0) << "no Xvfb server could be started";
+        save("DISPLAY", ":" + std::to_string(display_));
+        save("SDL_VIDEODRIVER", "x11");
+        HOST_Install(&SDL_HOST());
+        ASSERT_EQ(MEM_Init(), 0);
+        started_ = true;
+    }
+    void TearDown() override {
+        if (started_) {
+            GFX_Stop();
+            MEM_Shutdown();
+        }
+        HOST_Install(&HEADLESS());
+        for (auto& [name, value] : saved_) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (xvfb_) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+    }
+    void save(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.push_back({name, old ? old : ""});
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    // The whole X screen as the server shows it.
+    std::vector<uint32_t> grab(const std::string& folder, int* w, int* h) {
+        std::string ppm = folder + "/screen.ppm";
+        std::string cmd = "xwd -root -silent -display :" + std::to_string(display_) +
+                          " | convert xwd:- '" + ppm + "'";
+        if (std::system(cmd.c_str()) != 0) return {};
+        return read_ppm(ppm, w, h);
+    }
+    pid_t xvfb_ = 0;
+    int display_ = 0;
+    bool started_ = false;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(XvfbWindowTest, WindowShowsWhatWasDrawn) {
+    TempHome home;
+    ASSERT_EQ(GFX_Start(), 0);
+    SdlHost& host = SDL_HOST();
+    ASSERT_TRUE(host.has_window());
+    bool painted = false;
+    host.set_window_handler(
+        [](const HostWindowMessage& m, void* ctx) {
+            if (m.kind == HostMsg::Paint) *static_cast<bool*>(ctx) = true;
+        },
+        &painted);
+    host.move_window(0, 0, 640, 400);
+    host.show_window(true);
+    for (int i = 0; i < 100 && !painted; ++i) {
+        host.pump();
+        host.sleep(20);
+    }
+    ASSERT_TRUE(painted) << "the shown window is painted";
+
+    Surface* sheet = nullptr;
+    Surface* screen = nullptr;
+    ASSERT_EQ(SURF_Create(&sheet, 430, 290, 24, 0), 0);
+    ASSERT_EQ(SURF_GetScreen(&screen), 0);
+    draw_reference_sheet(sheet);
+    GFX_FillRect(screen, nullptr, 0, 0, screen->width, screen->height, 0x404040, 0);
+    ASSERT_EQ(SURF_Blit(screen, nullptr, 20, 30, 0, 0, 430, 290, sheet, nullptr, 0), 0);
+    for (int i = 0; i < 5; ++i) {
+        host.pump();
+        host.sleep(20);
+    }
+
+    SURF_Free(&screen);
+    SURF_Free(&sheet);
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> shown = grab(home.path(), &w, &h);
+    ASSERT_FALSE(shown.empty()) << "the X screen could not be read";
+    int32_t wx = 0, wy = 0;
+    ASSERT_TRUE(host.window_rect(&wx, &wy, nullptr, nullptr));
+    HostPixels px = host.window_pixels();
+    ASSERT_LE(wx + px.width, w);
+    ASSERT_LE(wy + px.height, h);
+    int differ = 0;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x) {
+            const uint8_t* p = px.pixels + y * px.rowBytes + x * 3;
+            uint32_t drawn = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+            differ += shown[(wy + y) * w + wx + x] != drawn;
+        }
+    EXPECT_EQ(differ, 0) << "pixels of the window that differ from the buffer";
+    EXPECT_EQ(shown[(wy + 30 + 10) * w + wx + 20 + 10], 0xCC0000u) << "the red rectangle";
+}
+
+} // namespace

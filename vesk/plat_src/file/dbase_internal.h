@@ -1,0 +1,157 @@
+// Shared inside the database layer only: the per-database state, the
+// record-list reader, the journal and the byte-moving helpers.
+#pragma once
+
+#include "vesk/plat_src/file/dbase.h"
+
+#include <vector>
+
+namespace dbase {
+
+constexpr int32_t kWindowEntries = 10;
+constexpr int32_t kMaxEntrySize = 10;
+constexpr int32_t kCopyChunk = 32767;
+
+// State kept for one open database (FileRef::dbPrivate). Allocated on the
+// first use of a DbRef by this layer and freed by the close hook.
+struct DbState {
+    DbState* nextLive; // every live state, to tell whose journal is whose
+    DbRef* ref;
+    // Record count cache.
+    bool countValid;
+    uint16_t count;
+    // Window of consecutive record-list entries.
+    int32_t winFirst;
+    int32_t winCount;
+    uint8_t win[kWindowEntries * kMaxEntrySize];
+    // Journal of the change in progress (null when none).
+    FileRef* journal;
+    uint32_t nonce;
+    int32_t journalSize;  // bytes written to the journal so far
+    int32_t atomicDepth;  // nesting of DB_BeginAtomic
+    Err atomicFailed;     // first failure inside the atomic operation
+    bool needsRecovery;   // a failed change left a journal to roll back
+    // Live held records of this database.
+    DbRecord* held;
+};
+
+// One list entry in a form common to both kinds of database.
+struct Entry {
+    uint32_t offset;
+    uint8_t attr;     // record databases only
+    uint8_t rest[6];  // unique id (3 bytes) or resource type and id (6 bytes)
+};
+
+// The parsed fixed header and record list of a database.
+struct Layout {
+    int16_t kind;        // dbKindRecords or dbKindResources
+    int32_t entrySize;   // 8 or 10
+    int32_t fileSize;
+    uint16_t count;
+    int32_t listEnd;     // first byte after the record list
+    std::vector<Entry> entries;
+};
+
+// Returns the state of db, making it on first use: the held index is set
+// to none, a pending journal of this file is rolled back and the close hook
+// is installed. null only when memory is short or the journal could not be
+// rolled back (err tells which).
+DbState* state_of(DbRef* db, Err* err);
+
+// Drops the count cache and the list window.
+void drop_caches(DbState* st);
+
+// Recognises the file as a database and sets db->dbKind (left 0 when it is
+// not one). True for a database.
+bool recognise(DbRef* db);
+
+// Reads exactly len bytes at off / writes them. False on any shortfall.
+bool read_at(DbRef* db, int32_t off, void* buf, int32_t len);
+bool write_at(DbRef* db, int32_t off, const void* buf, int32_t len);
+
+// The file size as the host reports it, -1 when unknown.
+int32_t file_size(DbRef* db);
+
+// Reads the whole record list and checks it: offsets not below the list's
+// end, not above the file size, not decreasing. 0; errDbNotDatabase;
+// errDbDamaged; errFileReadShort.
+Err load_layout(DbRef* db, Layout* out);
+
+// Entry bytes of the file format.
+void encode_entry(const Layout& lay, const Entry& e, uint8_t* out);
+Entry decode_entry(int32_t entrySize, const uint8_t* in);
+
+// Offset and size of record index through the window. False when the
+// index is at or beyond the count or its entry is damaged.
+bool record_span(DbState* st, uint16_t index, int32_t* offset, int32_t* size);
+
+// Writes len zero bytes from off on, growing the file when needed.
+bool write_zeros(DbRef* db, int32_t off, int32_t len, const ProgressRecord* progress);
+
+// Writes the 80-byte header of a new database into an empty file.
+bool write_new_header(DbRef* db);
+
+// ---- Journal -----------------------------------------------------------
+
+// Starts the journal of a structural change to a file of origSize bytes
+// (nothing inside an atomic operation, where the journal is already there).
+Err journal_begin(DbState* st, int32_t origSize);
+// Saves the bytes [off, off+len) of the file (as they are now) in the
+// journal; from memory when data is given.
+Err journal_save(DbState* st, int32_t off, int32_t len, const uint8_t* data);
+// Flushes the journal so that the file may be overwritten.
+Err journal_sync(DbState* st);
+// Ends a structural change: flushes the file and retires the journal. On
+// failure the change is rolled back (or left for recovery).
+Err journal_finish(DbState* st);
+// Ends a failed structural change: rolls it back now, or marks the state
+// for recovery when that fails too. Returns err.
+Err journal_fail(DbState* st, Err err);
+// Adds / removes a state from the list of live states.
+void link_state(DbState* st);
+void unlink_state(DbState* st);
+// Called when any file closes: a state whose journal it is lets go of it.
+void forget_journal(const FileRef* ref);
+// Undoes an unfinished change or atomic operation (closing time).
+Err abandon_changes(DbState* st);
+// True when the change in progress is part of an atomic operation.
+bool in_atomic(const DbState* st);
+// Rolls a pending journal of this file back when no live state of this
+// process owns it. 0, or errDbJournal.
+Err recover(DbState* st);
+
+// Held records follow structural changes: map(index) gives the new index
+// of a record, or -1 when it was removed (its held copies are detached).
+template <class F> void remap_held(DbState* st, F map) {
+    DbRef* db = st->ref;
+    if (db->dbHeldIndex >= 0) db->dbHeldIndex = map(db->dbHeldIndex);
+    for (DbRecord** p = &st->held; *p != nullptr;) {
+        DbRecord* r = *p;
+        int32_t n = map(int32_t(r->index));
+        if (n < 0) {
+            r->db = nullptr;
+            *p = r->nextHeld;
+            r->nextHeld = nullptr;
+            continue;
+        }
+        r->index = uint16_t(n);
+        p = &r->nextHeld;
+    }
+}
+
+// Detaches every held record of st (their places are no longer known).
+void detach_held(DbState* st);
+
+// Rewrites the records [lo, lo + perm.size()) of lay in the order perm
+// (perm[k] is the old index of the record that ends up at lo + k): data,
+// attributes and unique ids travel together. region holds the file's bytes
+// from the data offset of record lo to the data end of the last record of
+// the run. Journals, writes and finishes the change.
+Err apply_order(DbState* st, const Layout& lay, int32_t lo, const std::vector<int32_t>& perm,
+                const std::vector<uint8_t>& region, const ProgressRecord* progress);
+
+// Data offset of record i of lay, and the end of its data.
+int32_t data_begin(const Layout& lay, int32_t i);
+int32_t data_end(const Layout& lay, int32_t i);
+
+} // namespace dbase
