@@ -2,8 +2,17 @@
 
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/controls/input.h"
+#include "vesk/plat_src/controls/keymap.h"
+#include "vesk/plat_src/controls/notify.h"
+#include "vesk/plat_src/controls/prefs.h"
 #include "vesk/plat_src/file/fileio.h"
 #include "vesk/plat_src/file/resource.h"
+#include "vesk/plat_src/graphics/graphics.h"
+#include "vesk/plat_src/machine/machine.h"
+#include "vesk/plat_src/machine/sound.h"
+#include "vesk/plat_src/machine/sysnotify.h"
+#include "vesk/plat_src/text/fonts.h"
 
 #include <cstring>
 
@@ -12,8 +21,8 @@ namespace {
 SafePrefs prefs;
 SafeState state;
 
-// The library modules in their start order. Shut-down stops them in its
-// own fixed order (stopOrder), which is not simply the reverse.
+// The library modules in their start order. Shut-down stops them in its own
+// fixed order (stopOrder), which is not simply the reverse.
 struct Module {
     const char* name;
     Err (*start)();
@@ -25,11 +34,44 @@ Err start_memory() { return MEM_Init(); }
 Err start_files() { return FILE_Init(); }
 void stop_files() { FILE_Shutdown(); }
 
+// The single-instance lock lives in the program's own folder.
+Err start_graphics() {
+    char folder[kFileHostPathMax];
+    if (FILE_BuildHostPath(0, "!", nullptr, folder, sizeof folder) == 0)
+        GFX_SetInstanceFolder(folder);
+    return GFX_Start();
+}
+
+// Key mappings come with the platform's notification sources (sleep,
+// session lock, mounted drives), which report through the same table.
+Err start_keys() {
+    Err err = KEY_Start();
+    if (err == 0) SYS_NotifySourcesStart();
+    return err;
+}
+void stop_keys() {
+    SYS_NotifySourcesStop();
+    KEY_Stop();
+}
+
 const Module kModules[] = {
-    {"memory", start_memory, MEM_Shutdown, 9},
-    {"files", start_files, stop_files, 2},
-    {"debug", DBG_Start, DBG_Stop, 5},
+    {"memory", start_memory, MEM_Shutdown, 9},  {"files", start_files, stop_files, 2},
+    {"debug", DBG_Start, DBG_Stop, 5},          {"graphics", start_graphics, GFX_Stop, 4},
+    {"text", TXT_Start, TXT_Stop, 3},           {"input", GUI_InputStart, GUI_InputStop, 1},
+    {"keys", start_keys, stop_keys, 0},
 };
+
+// Only modules that started are stopped; a failed start stops the rest.
+bool started[sizeof kModules / sizeof kModules[0]];
+
+void stop_modules() {
+    for (int order = 0; order <= 9; ++order)
+        for (size_t i = 0; i < sizeof kModules / sizeof kModules[0]; ++i)
+            if (started[i] && kModules[i].stopOrder == order) {
+                started[i] = false;
+                kModules[i].stop();
+            }
+}
 
 // Fills every empty category slot: slot 0 with "$Unf", slots 1 to 15 with
 // "$Cat" formatted with the letters A to O.
@@ -47,11 +89,23 @@ void default_category_names() {
     }
 }
 
-void stop_modules() {
-    for (int order = 0; order <= 9; ++order)
-        for (const Module& m : kModules)
-            if (m.stopOrder == order) m.stop();
+// The lock requests that platform notifications leave for the main screen.
+constexpr uint16_t lockOnWake = 0x1;
+constexpr uint16_t lockOnDoze = 0x2;
+constexpr uint16_t lockOnTimer = 0x4;
+
+int32_t note_lock_request(FourCC key, uint32_t, void*, uintptr_t) {
+    if (key == notifyWake) state.lockRequests |= lockOnWake;
+    if (key == notifyDoze) state.lockRequests |= lockOnDoze;
+    if (key == notifyTimer) state.lockRequests |= lockOnTimer;
+    return 0;
 }
+
+uint32_t app_notify(FourCC key, uint32_t parameter, uint32_t extra) {
+    return SAFE_OnSuspend(key, parameter, extra);
+}
+
+constexpr FourCC kLockNotifications[] = {notifyWake, notifyDoze, notifyTimer};
 
 } // namespace
 
@@ -59,27 +113,51 @@ SafePrefs& SAFE_Prefs() { return prefs; }
 SafeState& SAFE_State() { return state; }
 
 Err SAFE_Init() {
-    for (const Module& m : kModules) {
-        Err err = m.start();
+    for (size_t i = 0; i < sizeof kModules / sizeof kModules[0]; ++i) {
+        Err err = kModules[i].start();
         if (err != 0) {
             SAFE_Shutdown();
             return err;
         }
+        started[i] = true;
     }
     std::memset(&state, 0, sizeof state);
-    SAFE_PrefsDefaults(&prefs, 640);
+    int32_t width = static_cast<int32_t>(SYS_GetFeature(256));
+    SAFE_PrefsDefaults(&prefs, width);
+    if (PREF_Load(&prefs, sizeof prefs, kSafePrefsVersion) != 0) SAFE_PrefsDefaults(&prefs, width);
+
+    FNT_SetOption(1, prefs.fontOption);
+    if (prefs.textSize != 0) FNT_SetOption(2, prefs.textSize);
+    SYS_SetClickVolume(prefs.clickSound);
+
     default_category_names();
     if (!prefs.rememberCategory) prefs.categoryFilter = -1;
+    // This platform has no privacy mode ("none", -1): nothing to apply.
+
+    SYS_SetAppNotifyHandler(app_notify);
+    for (FourCC key : kLockNotifications) SYS_NotifyRegister(key, note_lock_request, nullptr);
     return 0;
 }
 
 Err SAFE_Shutdown() {
-    prefs.screenFlag = 0;
+    for (FourCC key : kLockNotifications) SYS_NotifyUnregister(key, note_lock_request);
+    SYS_SetAppNotifyHandler(nullptr);
+    // Saving needs the file module; a start that failed before it has
+    // nothing to save.
+    if (started[1]) {
+        prefs.screenFlag = SYS_GetFeature(3) == 1 ? 1 : 0;
+        PREF_Save(&prefs, sizeof prefs, kSafePrefsVersion);
+    }
     stop_modules();
     return 0;
 }
 
-uint32_t SAFE_OnSuspend(FourCC, uint32_t, uint32_t) { return 0; }
+uint32_t SAFE_OnSuspend(FourCC notification, uint32_t, uint32_t) {
+    // Re-enciphering what is open joins here with the data stores; the
+    // preferences are saved so that nothing is lost if the machine stays off.
+    if (notification == FCC("SUSP")) PREF_Save(&prefs, sizeof prefs, kSafePrefsVersion);
+    return 0;
+}
 
 uint32_t SAFE_Main(FourCC, uint32_t, uint32_t) {
     if (SAFE_Init() != 0) return 0;

@@ -2,9 +2,11 @@
 
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/text/fonts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,6 +41,52 @@ TEST(Launch, MainRunsTheFrameAndReturnsZero) {
     EXPECT_EQ(SAFE_Main(FCC("NORM"), 0, 0), 0u);
     void* g = nullptr;
     EXPECT_EQ(MEM_GlobalsGet(&g, keyMemory), 0xF403);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Launch, PreferencesSurviveARestart) {
+    TempHome home;
+    ASSERT_EQ(SAFE_Init(), 0);
+    SafePrefs& prefs = SAFE_Prefs();
+    prefs.timeout = 1234;
+    std::strcpy(prefs.categoryNames[4], "Reisen");
+    std::strcpy(prefs.lastStore, "VaultrixData_7.PDB");
+    prefs.rememberCategory = 1;
+    prefs.categoryFilter = 3;
+    SAFE_Shutdown();
+
+    std::memset(&prefs, 0, sizeof prefs);
+    ASSERT_EQ(SAFE_Init(), 0);
+    EXPECT_EQ(uint32_t{SAFE_Prefs().timeout}, 1234u);
+    EXPECT_STREQ(SAFE_Prefs().categoryNames[4], "Reisen");
+    EXPECT_STREQ(SAFE_Prefs().categoryNames[5], "Kategorie E") << "empty slots keep their defaults";
+    EXPECT_STREQ(SAFE_Prefs().lastStore, "VaultrixData_7.PDB");
+    EXPECT_EQ(int{SAFE_Prefs().categoryFilter}, 3) << "remembered category";
+    SAFE_Shutdown();
+}
+
+TEST(Launch, ForgottenCategoryFilterResetsAtStart) {
+    TempHome home;
+    ASSERT_EQ(SAFE_Init(), 0);
+    SAFE_Prefs().rememberCategory = 0;
+    SAFE_Prefs().categoryFilter = 3;
+    SAFE_Shutdown();
+    ASSERT_EQ(SAFE_Init(), 0);
+    EXPECT_EQ(int{SAFE_Prefs().categoryFilter}, -1);
+    SAFE_Shutdown();
+}
+
+TEST(Launch, TextSizeZeroLeavesTheFontSettingAlone) {
+    TempHome home;
+    ASSERT_EQ(SAFE_Init(), 0);
+    SAFE_Prefs().textSize = 0;
+    SAFE_Shutdown();
+    ASSERT_EQ(SAFE_Init(), 0);
+    EXPECT_EQ(FNT_GetOption(2), 100) << "the text module's own default stays";
+    SAFE_Shutdown();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -413,6 +414,17 @@ Err FILE_Flush(FileRef* ref) {
     if (!file_write_allowed()) return errFileWriteFailed;
     if (is_ram(ref)) return errNone;
     return fdatasync(ref->hostFile) == 0 ? errNone : errFileWriteFailed;
+}
+
+Err FILE_BuildHostPath(int16_t volume, const char* dir, const char* name, char* out, int32_t size) {
+    FileGlobals* g = file_globals();
+    if (!g) return errFileNotStarted;
+    std::string path;
+    if (!out || size <= 0 || !file_host_path(g, volume, dir, name, path) ||
+        path.size() >= static_cast<size_t>(size))
+        return errFileBadVolume;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return errNone;
 }
 
 const char* FILE_HostPath(const FileRef* ref) {

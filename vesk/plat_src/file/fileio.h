@@ -271,6 +271,12 @@ Err FILE_Flush(FileRef* ref);
 // The full host path of an open file ("" on the RAM disk or for null).
 const char* FILE_HostPath(const FileRef* ref);
 
+// Builds the host path of a folder or file from volume, directory string
+// and name (null or "" for the folder itself) into out (size bytes). 0;
+// 0xF603 without the module; 0xF601 when the path is refused (a ".."
+// component, an unknown drive or volume, no host folder) or does not fit.
+Err FILE_BuildHostPath(int16_t volume, const char* dir, const char* name, char* out, int32_t size);
+
 // True when the file exists and can be opened for reading (takes no slot).
 bool FILE_Exists(int16_t volume, const char* dir, const char* name);
 

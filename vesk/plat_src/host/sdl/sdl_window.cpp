@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -90,7 +92,22 @@ bool SdlHost::create_window(const char* title, int32_t outerWidth, int32_t outer
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
     if (!video_started_) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "Cannot open the main window: %s\n", SDL_GetError());
+            return false;
+        }
+        // Without a display SDL quietly falls back to an invisible driver;
+        // a password safe nobody can see is of no use, so refuse unless the
+        // driver was asked for on purpose (tests ask for "dummy").
+        const char* driver = SDL_GetCurrentVideoDriver();
+        bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                                    std::strcmp(driver, "dummy") == 0);
+        if (invisible && !std::getenv("SDL_VIDEODRIVER")) {
+            std::fprintf(stderr, "Cannot open the main window: no graphical display "
+                                 "(DISPLAY or WAYLAND_DISPLAY is not set).\n");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
         video_started_ = true;
     }
     std::string utf8 = cp1252_to_utf8(title ? title : "");
