@@ -2,7 +2,9 @@
 
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
+#include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/host/host.h"
+#include "vesk/plat_src/text/fonts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,6 +131,16 @@ Err to_text_file(const DebugGlobals* g, int16_t volume, int16_t row, const char*
     return 0;
 }
 
+// Draws a line straight onto the main window with the default text
+// settings. Without the graphics or text module nothing is drawn.
+void to_screen(uint16_t column, int16_t row, const char* line) {
+    Surface* screen = nullptr;
+    if (SURF_GetScreen(&screen) != 0) return;
+    const int16_t x = (column & 0x8000) ? 0 : static_cast<int16_t>(column * 5);
+    TXT_DrawText(screen, nullptr, line, 0, x, static_cast<int16_t>(row * kScreenLineHeight));
+    SURF_Free(&screen);
+}
+
 // The row a line goes to on the screen channel: a negative row asks for
 // the one after the last, wrapping to the top of the debug area.
 int16_t screen_row(const DebugGlobals* g, int16_t row) {
@@ -155,7 +167,7 @@ void DBG_Stop() {
     MEM_GlobalsDelete(keyDebug);
 }
 
-Err DBG_VPrint(uint32_t channel, int16_t volume, uint16_t /*column*/, int16_t row,
+Err DBG_VPrint(uint32_t channel, int16_t volume, uint16_t column, int16_t row,
                const char* format, FmtArgs args) {
     DebugGlobals* g = debug_globals();
     if (!g) return errDebugNotStarted;
@@ -171,10 +183,8 @@ Err DBG_VPrint(uint32_t channel, int16_t volume, uint16_t /*column*/, int16_t ro
     } else if (code == kReporter) {
         to_reporter(line);
     } else if (code == kScreen) {
-        // Drawing on the screen needs the screen surface and the text
-        // module, which this library does not have yet: the line is
-        // formatted and its row tracked, but not drawn.
         row = screen_row(g, row);
+        to_screen(column, row, line);
     } else if (code == kText) {
         const Err err = to_text_file(g, volume, row, line);
         if (err != 0) return err;
