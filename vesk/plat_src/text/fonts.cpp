@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kSrc = "../vesk/plat_src/text/fonts";
 
 // Cell height at 100 % and weight of each used slot. Slots 3 to 5 belong to
 // the symbol fonts; their host fonts serve only to fit text into a width.

@@ -1,0 +1,387 @@
+// The sync engine seen from several installations that meet on a fake
+// memory card: exports, history copies, skipping, archiving, importing,
+// the trace, and shared places that hold damaged or hostile things.
+#include "tests/cardsync/sync_fixture.h"
+
+#include "vesk/plat_src/machine/registry.h"
+#include "vesk/plat_src/machine/rapi.h"
+
+#include <map>
+
+#include <unistd.h>
+
+using namespace synctest;
+
+namespace {
+
+constexpr const char* kCard = "Disk E:/\n-204";
+
+// The filter: forces every installation when its data is 1.
+FourCC force_users(FourCC query, DbRef*, int32_t, DbRef*, int32_t, const char*, const char*,
+                   uintptr_t data) {
+    return query == kSyncQueryUser && data == 1 ? kSyncQueryUser : 0;
+}
+
+std::vector<std::string>& offered() {
+    static std::vector<std::string> files;
+    return files;
+}
+// Accepts every new database, and notes what it was offered.
+int32_t accept_new(int16_t, const char*, const char* file, const char* other, uint32_t,
+                   uintptr_t, FourCC*) {
+    offered().push_back(std::string(other) + "/" + file);
+    return 0;
+}
+
+struct SyncRun {
+    Err open = 0;
+    std::map<std::string, Err> results;
+    uint16_t added = 0, removed = 0, updated = 0, processed = 0, skipped = 0, imported = 0;
+};
+
+class Engine : public SyncTest {
+  protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        offered().clear();
+    }
+
+    // The local data stores of the current installation.
+    std::vector<std::string> stores() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(app_folder())) {
+            if (!e.is_regular_file()) continue;
+            Db db = parse(slurp(e.path()));
+            if (db.type == FCC("Data") && db.creator == FCC("VxRb"))
+                out.push_back(e.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // One synchronisation of the current installation, as the safe runs
+    // it: every store, one header record, then the folder step.
+    SyncRun run_sync(const char* id, const char* target = kCard, bool force = false,
+             FourCC dataType = FCC("Data")) {
+        SyncRun r;
+        SyncContext* ctx = nullptr;
+        r.open = SYNC_Open(&ctx, 0, "!/CARDSYNC/", id, "Vaultrix_SyncTime", target);
+        if (r.open != 0) return r;
+        for (const std::string& name : stores()) {
+            std::string display = name.substr(0, name.size() - 4);
+            uint16_t added = 0, removed = 0, updated = 0;
+            r.results[name] = SYNC_SyncFile(
+                ctx, 0, "!", name.c_str(), &added, &removed, &updated, &r.processed, &r.skipped,
+                {{syncTagDisplayName, display.c_str()}, {syncTagHeaderCount, 1},
+                 {syncTagFilter, force_users}, {syncTagFilterData, force ? 1 : 0}});
+            r.added += added;
+            r.removed += removed;
+            r.updated += updated;
+        }
+        EXPECT_EQ(SYNC_Close(&ctx, 0, "!", dataType, FCC("VxRb"), accept_new, 0, &r.imported), 0);
+        EXPECT_EQ(ctx, nullptr);
+        return r;
+    }
+
+    void later(uint32_t seconds) { HEADLESS().advance(seconds * 1000); }
+};
+
+TEST_F(Engine, FirstSynchronisationWritesOnlyItsOwnFolder) {
+    put_local("My Bank.PDB", data_db({"H", "a", "b"}));
+    put_local("Notes.PDB", data_db({"H", "n"}));
+    SyncRun r = run_sync("A");
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.results, (std::map<std::string, Err>{{"My Bank.PDB", 0xFFFF}, {"Notes.PDB", 0xFFFF}}));
+    EXPECT_EQ(tree(card_), (std::vector<std::string>{"CARDSYNC/A/My_Bank.PDB",
+                                                      "CARDSYNC/A/Notes.PDB",
+                                                      "CARDSYNC/A/Vaultrix_SyncTime.PDB"}));
+    Db exported = on_card("A/My_Bank.PDB");
+    EXPECT_EQ(texts(exported), (std::vector<std::string>{"H", "a", "b"}));
+    EXPECT_EQ(exported.type, kSyncTypeExport);
+    EXPECT_EQ(exported.name, "My_Bank");
+    EXPECT_NE(exported.attributes & 0x0008, 0);
+    EXPECT_EQ(sync_time("A/Vaultrix_SyncTime.PDB"), std::make_pair(start_1904(), 0u));
+    EXPECT_EQ(on_card("A/Vaultrix_SyncTime.PDB").type, kSyncTypeTime);
+}
+
+TEST_F(Engine, TheTraceOfAFirstMeetingIsExact) {
+    put_local("Bank.PDB", data_db({"H", "a", "b"}));
+    ASSERT_EQ(run_sync("A").open, 0);
+    become("B");
+    later(100);
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    trace_lines().clear();
+    SyncRun r = run_sync("B");
+    EXPECT_EQ(r.results["Bank.PDB"], 0);
+    const std::vector<std::string> expected{
+        "----------------------------------------\n",
+        " Syncing User [ B ] to device 2\n",
+        "----------------------------------------\n",
+        "   Searching for other user folders (in '/E:/CARDSYNC/')\n",
+        "      Saving Folder [ A ]\n",
+        "   ----------------------------------------------------\n",
+        "   Open local1 (OK) 'Bank' ('Bank.PDB' in 0:'!')\n",
+        "   Open local2 (NO) 'Bank' ('Bank.PDB' in 2:'/E:/CARDSYNC/B/')\n",
+        "      Process User [A] (E179A180,E179A1E4-0,0)\n",
+        "         Open remote1 (OK) - ('Bank.PDB' in 2:'/E:/CARDSYNC/A/')\n",
+        "         Open remote2 (NO) - ('Bank.PDB' in 2:'/E:/CARDSYNC/B/A/')\n",
+        "         Synching file...\n",
+        "            Backed up 'Bank.PDB' (in 2:'/E:/CARDSYNC/A/')\n",
+        "            (Rem2) to 'Bank.PDB' (in 2:'/E:/CARDSYNC/B/A/')\n",
+        "            Backed up 'Bank.PDB' (in 0:'!')\n",
+        "            (Loc2) to 'Bank.PDB' (in 2:'/E:/CARDSYNC/B/')\n",
+        "            Backed up 'Bank.PDB' (in 0:'!')\n",
+        "            (Loc3) to 'Bank.PDB' (in 2:'/E:/CARDSYNC/A/B/')\n",
+        "   Archiving deleted files in /E:/CARDSYNC/B/:\n",
+        "   Scanning for orphaned files: [A]\n",
+        "   Scanning for new Data files: [A]\n",
+        "   SYNC COMPLETE\n",
+    };
+    EXPECT_EQ(trace_lines(), expected);
+    // Without history nothing is taken from the other side by default.
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), std::make_pair(start_1904(), start_1904() + 100));
+}
+
+TEST_F(Engine, AnUnchangedInstallationIsSkippedUnlessForced) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    SyncRun first = run_sync("B");
+    EXPECT_EQ(first.processed, 1);
+    later(10);
+    SyncRun second = run_sync("B");
+    EXPECT_EQ(second.processed, 0);
+    EXPECT_EQ(second.skipped, 1);
+    EXPECT_EQ(second.results["Bank.PDB"], 0xFFFF);
+    // A as last merged, and the time of that merge, are in the line.
+    EXPECT_TRUE(traced("      Skipped User [A] (E179A180,"));
+    EXPECT_TRUE(traced("-E179A180,E179A18A)\n"));
+    later(10);
+    SyncRun forced = run_sync("B", kCard, true);
+    EXPECT_EQ(forced.processed, 1);
+    EXPECT_EQ(forced.results["Bank.PDB"], 0);
+}
+
+TEST_F(Engine, AFolderWithoutSyncTimeIsAlwaysSkipped) {
+    put_local("Bank.PDB", data_db({"H"}));
+    fs::create_directories(card_ / "CARDSYNC" / "Ghost");
+    SyncRun r = run_sync("A", kCard, true);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_TRUE(
+        traced("      Skipped User [Ghost] (No Vaultrix_SyncTime.PDB in /E:/CARDSYNC/Ghost/)\n"));
+}
+
+TEST_F(Engine, ChangesMeetAcrossTwoInstallations) {
+    put_local("Bank.PDB", data_db({"H", "r1", "r2", "r3"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    put_local("Diary.PDB", data_db({"H", "d"}));
+    SyncRun imported = run_sync("B");
+    EXPECT_EQ(imported.imported, 1);
+    EXPECT_EQ(offered(), (std::vector<std::string>{"A/Bank.PDB"}));
+    // All four copies of the imported store are equal.
+    const std::vector<std::string> bank{"H", "r1", "r2", "r3"};
+    EXPECT_EQ(texts(local("Bank.PDB")), bank);
+    EXPECT_EQ(local("Bank.PDB").type, FCC("Data"));
+    EXPECT_EQ(texts(on_card("B/Bank.PDB")), bank);
+    EXPECT_EQ(on_card("B/Bank.PDB").type, kSyncTypeExport);
+    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), bank);
+    EXPECT_EQ(on_card("B/A/Bank.PDB").type, kSyncTypeHistory);
+    EXPECT_EQ(texts(on_card("A/B/Bank.PDB")), bank);
+
+    // A changes r2 and drops r3; B changes r2 as well.
+    become("A");
+    later(10);
+    put_local("Bank.PDB", data_db({"H", "r1", "r2:A"}));
+    SyncRun a = run_sync("A");
+    EXPECT_EQ(a.imported, 1); // B's diary
+    become("B");
+    later(10);
+    put_local("Bank.PDB", data_db({"H", "r1", "r2:B", "r3"}));
+    SyncRun b = run_sync("B");
+    EXPECT_EQ(b.results["Bank.PDB"], 0);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "r2:A", "r1", "r2:B"}));
+    EXPECT_EQ(b.added, 1);
+    EXPECT_EQ(b.removed, 1);
+}
+
+TEST_F(Engine, ALocallyDeletedStoreIsArchived) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    put_local("Notes.PDB", data_db({"H", "n"}));
+    run_sync("A");
+    fs::remove(app_folder() / "Notes.PDB");
+    later(10);
+    run_sync("A");
+    EXPECT_FALSE(card_has("A/Notes.PDB"));
+    Db archived = on_card("A/ARCHIVE/Notes.PDB");
+    EXPECT_EQ(texts(archived), (std::vector<std::string>{"H", "n"}));
+    EXPECT_EQ(archived.type, FCC("Data"));
+    EXPECT_TRUE(traced("      Archive Local Orphan Notes.PDB to /E:/CARDSYNC/A/ARCHIVE/\n"));
+    EXPECT_TRUE(card_has("A/Bank.PDB"));
+}
+
+TEST_F(Engine, DataTypeZeroNeitherArchivesNorImportsButDropsStaleHistory) {
+    put_local("Bank.PDB", data_db({"H"}));
+    put_local("Gone.PDB", data_db({"H"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    put_local("Diary.PDB", data_db({"H"}));
+    run_sync("B"); // imports Bank and Gone, with history copies in B/A/
+    ASSERT_TRUE(card_has("B/A/Gone.PDB"));
+    // A stops exporting Gone and starts exporting New; B deletes its diary.
+    fs::remove(card_ / "CARDSYNC" / "A" / "Gone.PDB");
+    Db fresh = data_db({"H"});
+    fresh.type = kSyncTypeExport;
+    spill(card_ / "CARDSYNC" / "A" / "New.PDB", build(fresh));
+    fs::remove(app_folder() / "Diary.PDB");
+    offered().clear();
+    later(10);
+    SyncRun r = run_sync("B", kCard, false, 0);
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_TRUE(offered().empty());
+    EXPECT_TRUE(card_has("B/Diary.PDB"));    // not archived
+    EXPECT_FALSE(card_has("B/A/Gone.PDB"));  // A no longer exports it
+    EXPECT_TRUE(card_has("B/A/Bank.PDB"));
+    EXPECT_TRUE(traced("      Delete Gone.PDB from /E:/CARDSYNC/B/A/\n"));
+}
+
+TEST_F(Engine, MissingOrUnknownTargetsAreReported) {
+    SyncContext* ctx = nullptr;
+    // Drive Q: is not in the drive table.
+    EXPECT_EQ(SYNC_Open(&ctx, 0, "!/CARDSYNC/", "A", "T", "Disk Q:/\n-216"), errSyncNoTarget);
+    EXPECT_EQ(SYNC_Open(&ctx, 0, "!/CARDSYNC/", "A", "T", "Nothing\n-50"), errSyncNoTarget);
+    EXPECT_EQ(SYNC_Open(&ctx, 0, "!/CARDSYNC/", "A", "T", "ActiveSync\n-300"), errSyncNoTarget);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_TRUE(tree(card_).empty());
+    // An unknown tag fails at once.
+    ASSERT_EQ(SYNC_Open(&ctx, 0, "!/CARDSYNC/", "A", "T", kCard), 0);
+    uint16_t added = 9;
+    EXPECT_EQ(SYNC_SyncFile(ctx, 0, "!", "Bank.PDB", &added, nullptr, nullptr, nullptr, nullptr,
+                            {{99, 1}}),
+              0xFFFF);
+    EXPECT_EQ(added, 9);
+    EXPECT_TRUE(traced("SYNC_SyncFile: Bad parameters"));
+    SYNC_Close(&ctx, 0, "!", 0, FCC("VxRb"), nullptr, 0, nullptr);
+}
+
+TEST_F(Engine, ThePlainTargetIsTheFolderGiven) {
+    put_local("Bank.PDB", data_db({"H"}));
+    SyncRun r = run_sync("A", "Windows Desktop\n1");
+    ASSERT_EQ(r.open, 0);
+    // The volume and folder given: here the program's own folder.
+    EXPECT_TRUE(fs::exists(app_folder() / "CARDSYNC" / "A" / "Bank.PDB"));
+    EXPECT_TRUE(tree(card_).empty());
+}
+
+TEST_F(Engine, TheIdentifierIsMadeOnceAndKept) {
+    char id[kSyncIdMax];
+    ASSERT_EQ(SYNC_GetDeviceId(id, 0, "!", "Vaultrix_SyncID"), 0);
+    char host[64] = {};
+    gethostname(host, sizeof host - 1);
+    std::string expected = std::string(host).substr(0, 33);
+    for (char& c : expected)
+        if (std::strchr("\"*/:<>?\\`{|}", c)) c = '_';
+    expected = (expected + "_" + std::to_string(start_1904() % 100000)).substr(0, 33);
+    EXPECT_EQ(std::string(id), expected);
+    Db file = local("Vaultrix_SyncID.PDB");
+    EXPECT_EQ(file.type, kSyncTypeIdentity);
+    ASSERT_EQ(file.records.size(), 1u);
+    EXPECT_EQ(file.records[0].data.size(), 41u);
+    EXPECT_EQ(file.records[0].data.substr(0, 8), "DBLK????");
+    later(5000);
+    char again[kSyncIdMax];
+    SYNC_GetDeviceId(again, 0, "!", "Vaultrix_SyncID");
+    EXPECT_STREQ(again, id);
+
+    // An identifier kept under another name is found and written back.
+    fs::rename(app_folder() / "Vaultrix_SyncID.PDB", app_folder() / "Renamed.PDB");
+    SYNC_GetDeviceId(again, 0, "!", "Vaultrix_SyncID");
+    EXPECT_STREQ(again, id);
+    EXPECT_EQ(texts(local("Vaultrix_SyncID.PDB")), texts(file));
+}
+
+TEST_F(Engine, AHostileSharedPlaceChangesNothingHereAndNothingOutside) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    const fs::path root = card_ / "CARDSYNC";
+    Db time = data_db({std::string("\0\0\0\5\0\0\0\0", 8)});
+    time.type = kSyncTypeTime;
+    // A folder whose name would be a path elsewhere, and one named like a
+    // special folder.
+    for (const char* evil : {"..\\..\\escape", "!", "~"}) {
+        spill(root / evil / "Vaultrix_SyncTime.PDB", build(time));
+        spill(root / evil / "Bank.PDB", build(data_db({"H", "evil"})));
+    }
+    // A damaged export: its record list points past the end of the file.
+    std::string damaged = build(data_db({"H", "x", "y"}));
+    put_be(damaged, 78 + 8, 0x7FFFFFF0, 4);
+    spill(root / "Damaged" / "Vaultrix_SyncTime.PDB", build(time));
+    spill(root / "Damaged" / "Bank.PDB", damaged);
+    // Garbage in place of a sync-time file and an export.
+    spill(root / "Garbage" / "Vaultrix_SyncTime.PDB", std::string(200, '\xff'));
+    spill(root / "Garbage" / "Bank.PDB", std::string(3000, '\x7f'));
+
+    auto outside = [&] {
+        std::vector<std::string> all = tree(base_);
+        std::vector<std::string> kept;
+        for (const std::string& p : all)
+            if (p.rfind("card/CARDSYNC/A/", 0) != 0 && p.rfind("card/CARDSYNC/Damaged/A/", 0) != 0 &&
+                p.rfind("card/CARDSYNC/Garbage/A/", 0) != 0)
+                kept.push_back(p);
+        return kept;
+    };
+    std::vector<std::string> before = outside();
+    SyncRun r = run_sync("A", kCard, true);
+    EXPECT_EQ(r.open, 0);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_FALSE(traced("Saving Folder [ ! ]"));
+    EXPECT_FALSE(traced("escape"));
+    EXPECT_TRUE(traced("Saving Folder [ Damaged ]"));
+    EXPECT_EQ(outside(), before);
+
+    // A merge into a damaged local store refuses to touch it.
+    std::string localDamaged = build(data_db({"H", "a"}));
+    put_be(localDamaged, 76, 0x00FF, 2);
+    spill(app_folder() / "Bank.PDB", localDamaged);
+    later(10);
+    run_sync("A", kCard, true);
+    EXPECT_EQ(slurp(app_folder() / "Bank.PDB"), localDamaged);
+}
+
+TEST_F(Engine, ActiveSyncMirrorsTheDevicesFolder) {
+    const fs::path device = base_ / "device";
+    fs::create_directories(device);
+    std::string path = device.string();
+    ASSERT_EQ(SYS_RegWriteFullValue((std::string(kRapiPresenceKey) + "\\DeviceFolder").c_str(),
+                                    path.c_str(), int32_t(path.size() + 1), regTypeString),
+              0);
+    char deviceFolder[256];
+    SYS_RapiDeviceFolder(deviceFolder, sizeof deviceFolder);
+    std::string rel = deviceFolder;
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    const fs::path mirror = device / rel.substr(1) / "ActiveSync";
+    Db theirs = data_db({"H", "t"});
+    theirs.type = kSyncTypeExport;
+    spill(mirror / "P" / "Pocket.PDB", build(theirs));
+    spill(mirror / "P" / "Vaultrix_SyncTime.PDB", build([] {
+              Db t = data_db({std::string("\0\0\0\7\0\0\0\0", 8)});
+              t.type = kSyncTypeTime;
+              return t;
+          }()));
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    SyncRun r = run_sync("A", "ActiveSync\n-300");
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(texts(local("Pocket.PDB")), texts(theirs));
+    // The device now holds this installation's exports and history copies.
+    EXPECT_EQ(texts(parse(slurp(mirror / "A" / "Bank.PDB"))), (std::vector<std::string>{"H", "a"}));
+    EXPECT_TRUE(fs::exists(mirror / "A" / "P" / "Pocket.PDB"));
+    EXPECT_TRUE(fs::exists(mirror / "P" / "Pocket.PDB"));
+}
+
+} // namespace
