@@ -474,6 +474,48 @@ Err DB_RecordSetAttr(DbRef* db, uint16_t index, const uint16_t* flags, const uin
     return ok ? errNone : errFileWriteFailed;
 }
 
+namespace {
+
+// Finds record index's list entry of a record database; on failure *err
+// says why and the file position is back where it was.
+bool record_entry(DbRef* db, DbState* st, uint16_t index, int32_t keep, Entry* e, Err* err) {
+    Entry next{};
+    bool found = window_entry(st, index, false, e, &next);
+    if (found && db->dbKind == dbKindRecords) return true;
+    bool isDb = recognise(db);
+    FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
+    *err = !found && isDb ? errDbRun : errDbNotDatabase;
+    return false;
+}
+
+} // namespace
+
+Err DB_RecordGetUniqueId(DbRef* db, uint16_t index, uint8_t uid[3]) {
+    Err err = errNone;
+    DbState* st = state_of(db, &err);
+    if (st == nullptr) return err;
+    int32_t keep = FILE_Tell(db);
+    Entry e{};
+    if (!record_entry(db, st, index, keep, &e, &err)) return err;
+    std::memcpy(uid, e.rest, 3);
+    FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
+    return errNone;
+}
+
+Err DB_RecordSetUniqueId(DbRef* db, uint16_t index, const uint8_t uid[3]) {
+    Err err = errNone;
+    DbState* st = state_of(db, &err);
+    if (st == nullptr) return err;
+    int32_t keep = FILE_Tell(db);
+    Entry e{};
+    if (!record_entry(db, st, index, keep, &e, &err)) return err;
+    bool ok = write_at(db, kDbHeaderSize + int32_t(index) * 8 + 5, uid, 3);
+    if (ok && st->winCount > 0 && index >= st->winFirst && index < st->winFirst + st->winCount)
+        std::memcpy(&st->win[(index - st->winFirst) * 8 + 5], uid, 3);
+    FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
+    return ok ? errNone : errFileWriteFailed;
+}
+
 Err DB_NameFromFile(int16_t volume, const char* dir, const char* fileName, int16_t checkVolume,
                     char* name) {
     FileRef* f = nullptr;

@@ -137,6 +137,12 @@ Err DB_RecordGetAttr(DbRef* db, uint16_t index, uint16_t* flags, uint16_t* categ
 // attribute byte); a write error.
 Err DB_RecordSetAttr(DbRef* db, uint16_t index, const uint16_t* flags, const uint16_t* category);
 
+// The 3-byte unique id of a record of a record database. 0; errDbRun;
+// errDbNotDatabase (also for resource databases); errDbDamaged.
+Err DB_RecordGetUniqueId(DbRef* db, uint16_t index, uint8_t uid[3]);
+// Sets a record's unique id. 0; errDbRun; errDbNotDatabase; a write error.
+Err DB_RecordSetUniqueId(DbRef* db, uint16_t index, const uint8_t uid[3]);
+
 // ---- Structural changes ------------------------------------------------------
 
 // Inserts count records of size bytes each (zero-filled) before index

@@ -10,8 +10,6 @@ using cardsync::RecordBytes;
 using cardsync::read_record;
 using cardsync::trace;
 
-constexpr int32_t kEntrySize = 8;
-constexpr int32_t kUidOffset = 5; // within a record-list entry
 constexpr uint32_t kProgressEvery = 16;
 
 // One merge in progress.
@@ -49,26 +47,6 @@ void progress_step(SyncContext* ctx, int32_t steps) {
         ops->update(ctx->progress, ctx->stepsTotal, ctx->stepsDone, ctx->displayName);
 }
 
-// The record-list entry's unique id; the database layer has no operation
-// for it, so it is read and written in the list itself (record databases
-// only; the file position is kept).
-bool read_uid(DbRef* db, int32_t index, uint8_t uid[3]) {
-    if (db->dbKind != dbKindRecords) return false;
-    int32_t keep = FILE_Tell(db);
-    FILE_Seek(db, kDbHeaderSize + index * kEntrySize + kUidOffset, fileSeekStart);
-    bool ok = FILE_Read(db, uid, 3) == 3;
-    FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
-    return ok;
-}
-
-void write_uid(DbRef* db, int32_t index, const uint8_t uid[3]) {
-    if (db->dbKind != dbKindRecords) return;
-    int32_t keep = FILE_Tell(db);
-    FILE_Seek(db, kDbHeaderSize + index * kEntrySize + kUidOffset, fileSeekStart);
-    FILE_Write(db, uid, 3);
-    FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
-}
-
 // Writes R1's record r into L1's record p (already of the right size) and
 // gives it R1's attributes and unique id.
 void copy_record(Merge& m, int32_t r, int32_t p, const RecordBytes& bytes) {
@@ -79,7 +57,8 @@ void copy_record(Merge& m, int32_t r, int32_t p, const RecordBytes& bytes) {
     if (DB_RecordGetAttr(m.r1, static_cast<uint16_t>(r), &flags, &category) == errNone)
         DB_RecordSetAttr(m.l1, dst, &flags, &category);
     uint8_t uid[3];
-    if (read_uid(m.r1, r, uid)) write_uid(m.l1, p, uid);
+    if (DB_RecordGetUniqueId(m.r1, static_cast<uint16_t>(r), uid) == errNone)
+        DB_RecordSetUniqueId(m.l1, dst, uid);
 }
 
 // True when the two header records differ: the header callback answers 0,
