@@ -1,7 +1,7 @@
 // Range copies inside one file and between files, and whole-file copies.
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
-#include "tests/support/test_env.h"
+#include "tests/support/file_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,8 @@
 
 namespace {
 
-class CopyTest : public ::testing::Test {
+class CopyTest : public FileModuleTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        app = home.path() + "/test_file/";
-    }
-    void TearDown() override {
-        FILE_FaultInject(-1);
-        FILE_Shutdown();
-        MEM_Shutdown();
-    }
-    TempHome home;
-    std::string app;
 };
 
 // Bytes that differ at every offset, so a misplaced chunk shows.

@@ -2,7 +2,7 @@
 // file dates; the fault-injection switch.
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
-#include "tests/support/test_env.h"
+#include "tests/support/file_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public FileModuleTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        app = home.path() + "/test_file/";
-    }
-    void TearDown() override {
-        FILE_FaultInject(-1);
-        FILE_Shutdown();
-        MEM_Shutdown();
-    }
     std::string read_all(FileRef* ref) {
         std::string text(static_cast<size_t>(FILE_Size(ref)), '\0');
         FILE_Seek(ref, 0, fileSeekStart);
         text.resize(static_cast<size_t>(FILE_Read(ref, text.data(), static_cast<int32_t>(text.size()))));
         return text;
     }
-    TempHome home;
-    std::string app;
 };
 
 TEST_F(FilesTest, TheEleventhOpenFileIsRefusedUntilOneCloses) {

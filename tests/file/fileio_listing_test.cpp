@@ -1,7 +1,7 @@
 // Folder and drive listings, and the volume queries.
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
-#include "tests/support/test_env.h"
+#include "tests/support/file_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ListingTest : public ::testing::Test {
+class ListingTest : public FileModuleTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        app = home.path() + "/test_file/";
-    }
-    void TearDown() override {
-        unsetenv("VESK_DRIVES");
-        FILE_Shutdown();
-        MEM_Shutdown();
-    }
     struct Entry {
         std::string name;
         uint32_t size, date, attributes;
@@ -49,8 +39,6 @@ class ListingTest : public ::testing::Test {
         EXPECT_EQ(listing, nullptr);
         return out;
     }
-    TempHome home;
-    std::string app;
 };
 
 TEST_F(ListingTest, ListingSkipsDotsStorageCardAndLongNames) {

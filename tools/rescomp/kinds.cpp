@@ -1,4 +1,5 @@
 #include "kinds.h"
+#include "kind_bitmap.h"
 
 namespace rescomp {
 
@@ -26,6 +27,9 @@ const std::vector<BlockKind>& block_kinds() {
         {"string", compile_string},
         {"version", compile_version},
         {"builddate", compile_build_date},
+        {"form", compile_form},
+        {"alert", compile_alert},
+        {"bitmap", compile_bitmap},
     };
     return kinds;
 }

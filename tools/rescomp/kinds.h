@@ -53,6 +53,11 @@ void compile_version(const BlockHeader& header, Cursor& cursor, const BuildInfo&
                      ResourceSet& out);
 void compile_build_date(const BlockHeader& header, Cursor& cursor, const BuildInfo& info,
                         ResourceSet& out);
+// Forms and alerts (kind_form.cpp).
+void compile_form(const BlockHeader& header, Cursor& cursor, const BuildInfo& info,
+                  ResourceSet& out);
+void compile_alert(const BlockHeader& header, Cursor& cursor, const BuildInfo& info,
+                   ResourceSet& out);
 
 // Reads the text value of a block: either quoted words on the header line
 // (joined without separators), or "<<MARK" followed by raw UTF-8 lines up

@@ -37,3 +37,14 @@ int64_t HostTimers::until_next(uint32_t tick) const {
     }
     return best;
 }
+
+void host_set_timer(HostTimers& callbacks, HostMessageTimers& messages, uint32_t id,
+                    uint32_t dueTick, HostTimerFn fn) {
+    if (fn) {
+        messages.kill(id);
+        callbacks.set(id, dueTick, fn);
+    } else {
+        callbacks.kill(id);
+        messages.set(id, dueTick);
+    }
+}

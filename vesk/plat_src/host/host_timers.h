@@ -24,3 +24,9 @@ class HostTimers {
     };
     std::vector<Entry> entries_;
 };
+
+// Sets timer id to fire at dueTick, replacing a timer of either kind with
+// that id: with a callback it runs from the pump, without one it arrives as
+// a Timer window message.
+void host_set_timer(HostTimers& callbacks, HostMessageTimers& messages, uint32_t id,
+                    uint32_t dueTick, HostTimerFn fn);

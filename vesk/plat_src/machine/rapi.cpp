@@ -4,6 +4,7 @@
 #include "vesk/plat_src/file/fileio.h"
 #include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/host/host.h"
+#include "vesk/plat_src/host/text_convert.h"
 #include "vesk/plat_src/machine/registry.h"
 
 #include <cerrno>
@@ -30,26 +31,13 @@ DeviceLink deviceLink;
 
 // ---- Text crossing to and from the device -------------------------------
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // 8-bit text as the device's 16-bit text, stored as UTF-8. The device
 // takes at most kWidenMax characters.
 std::string widen(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint8_t b = static_cast<uint8_t>(text[i]);
-        append_utf8(out, b == 0x80 ? 0x20AC : b == 0x95 ? 0x2022 : b);
+        utf8_append(out, b == 0x80 ? 0x20AC : b == 0x95 ? 0x2022 : b);
     }
     return out;
 }

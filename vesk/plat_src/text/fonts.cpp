@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // Cell height at 100 % and weight of each used slot. Slots 3 to 5 belong to
 // the symbol fonts; their host fonts serve only to fit text into a width.
 struct SlotFont {

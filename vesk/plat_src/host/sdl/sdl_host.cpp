@@ -36,13 +36,7 @@ const char* SdlHost::program_path() {
 // Timers are kept on the program's thread and checked at every pump; no
 // SDL timer thread is involved.
 bool SdlHost::set_timer(uint32_t id, uint32_t milliseconds, HostTimerFn fn) {
-    if (fn) {
-        message_timers_.kill(id);
-        timers_.set(id, ticks() + milliseconds, fn);
-    } else {
-        timers_.kill(id);
-        message_timers_.set(id, ticks() + milliseconds);
-    }
+    host_set_timer(timers_, message_timers_, id, ticks() + milliseconds, fn);
     return true;
 }
 

@@ -1,0 +1,236 @@
+// Forms and alerts from FORM/ALRT resources: the in-memory Form and
+// FormObject records, the item-stream parser with its passes, button rows,
+// object lookup and bounds, and the layout language that turns each
+// object's small postfix rectangle program into pixels, with the automatic
+// placement and sizing rules per object kind.
+//
+// A form's records belong to the form: GUI_FormFree releases the objects,
+// their texts and kept programs, and the form's own strings. Every record
+// comes from the tracking allocator. Single-threaded.
+#pragma once
+
+#include "vesk/common/vesk_types.h"
+#include "vesk/vesk_src/utils/nodes.h"
+
+// Error codes of the forms family.
+constexpr Err errGuiNoResource = 0xF081; // the FORM or ALRT resource does not exist
+
+// The display scale factor: 512 / 256, two pixels per layout unit.
+constexpr int32_t kGuiDisplayScale = 512;
+
+// Pass flags of GUI_FormParse and GUI_ObjectParse.
+constexpr uint32_t guiPassCreate = 0x1;
+constexpr uint32_t guiPassLayout = 0x2;
+constexpr uint32_t guiPassFlags = 0x4;
+constexpr uint32_t guiPassTexts = 0x8;
+constexpr uint32_t guiPassAll = 0xF;
+
+// Layout flags of the four rectangle values.
+constexpr uint32_t layRight = 0x1;   // left value is the right edge
+constexpr uint32_t layBottom = 0x2;  // top value is the bottom edge
+constexpr uint32_t layCentre = 0x4;  // left value is the horizontal centre
+constexpr uint32_t layMiddle = 0x8;  // top value is the vertical centre
+constexpr uint32_t layAuto = 0x10;
+constexpr uint32_t layMin = 0x20;
+constexpr uint32_t layMax = 0x40;
+constexpr uint32_t layStd = 0x80;
+
+// Form flags.
+constexpr uint32_t formModal = 0x1;
+constexpr uint32_t formHasTitle = 0x2;
+constexpr uint32_t formMessageMode = 0x4;
+constexpr uint32_t formNeedsRedraw = 0x8;
+constexpr uint32_t formSave = 0x10;
+constexpr uint32_t formNoFX = 0x20;
+constexpr uint32_t formInfo = 0x10000;
+constexpr uint32_t formConf = 0x20000;
+constexpr uint32_t formWarn = 0x40000;
+constexpr uint32_t formErrr = 0x80000;
+
+// Object flags.
+constexpr uint32_t objOverlap = 0x1;
+constexpr uint32_t objNotUsable = 0x4;
+constexpr uint32_t objHiddenByLayout = 0x8;
+constexpr uint32_t objNoFrame = 0x10;
+constexpr uint32_t objBoldFrame = 0x20;
+constexpr uint32_t objLeftAlign = 0x40;
+constexpr uint32_t objRightAlign = 0x80;
+constexpr uint32_t objDsze = 0x200;
+constexpr uint32_t objFsze = 0x400;
+constexpr uint32_t objMultiLine = 0x800;
+constexpr uint32_t objNoEdit = 0x1000;
+constexpr uint32_t objNumeric = 0x2000;
+constexpr uint32_t objUnderline = 0x4000;
+constexpr uint32_t objScrollBar = 0x8000;
+constexpr uint32_t objSelectOnDown = 0x10000;
+constexpr uint32_t objSelectAll = 0x20000;
+constexpr uint32_t objSelected = 0x40000;
+constexpr uint32_t objNoTap = 0x80000;
+constexpr uint32_t objRoundFrame = 0x100000;
+constexpr uint32_t objSilent = 0x200000;
+constexpr uint32_t objInverted = 0x400000;
+constexpr uint32_t objMasked = 0x800000;
+constexpr uint32_t objUserDrawn = 0x1000000;
+constexpr uint32_t objPinned = 0x40000000;
+constexpr uint32_t objNotPrevious = 0x80000000;
+
+constexpr uint8_t kGuiNoAccelerator = 255;
+constexpr int16_t kGuiFirstCreationIndex = 9000;
+
+// An open form. Created by GUI_FormAlloc (the form manager adds it to its
+// list of open forms), freed by GUI_FormFree together with its objects.
+struct Form {
+    Node node;                 // list links and destroy callback (frees the strings)
+    uintptr_t handlerContext;
+    uint32_t runFlags;
+    void* handler;             // the application's per-form handler
+    int32_t timerInterval;     // milliseconds, -1 for the default
+    int16_t depth;             // forms open below it plus one
+    FourCC resourceType;       // FORM or ALRT
+    char* title;               // allocated copy, or null
+    Rect titleRect;            // the title bar; its height is the title height
+    uint32_t flags;            // form flags
+    int16_t spacing;           // spacing percent, 0-200
+    int16_t id;
+    FourCC tag;
+    uint32_t resourceId;
+    uint32_t checksum;
+    Rect rect;
+    int16_t marginX, marginY;
+    uint32_t layoutFlags[4];
+    char* program;             // kept Rect tokens (NUL-terminated), or null
+    int16_t programLength;
+    int16_t screenWidth, screenHeight, screenDepth;
+    Node objects;              // FormObjects in resource order
+    int32_t defaultControl;    // Dflt, -1 when absent
+    int32_t escapeControl;     // Escp, -1 when absent
+    uint32_t focus;
+    uint32_t help, menu, keyMapTag;
+    uint32_t timeoutResult;
+    int16_t timeoutLength;
+    int16_t lastTick;
+    uint32_t elapsed;
+    uint32_t colours[7];       // focus, title, background, foreground, frame, fill, text
+    FourCC result;
+};
+
+// One object of a form, owned by the form's object list.
+struct FormObject {
+    Node node;
+    Form* owner;
+    FourCC tag;
+    uint32_t flags;
+    Rect rect;
+    uint32_t layoutFlags[4];
+    int16_t marginX, marginY;
+    char* program;             // kept Rect (or Cord + "AutoAuto") tokens, or null
+    int16_t programLength;
+    int16_t id;
+    int16_t creationIndex;
+    int16_t value;
+    FourCC focusLinks[4];      // up, down, left, right
+    char** texts;
+    int16_t textCount;
+    uint8_t accelerator;       // lower-cased character
+    uint8_t acceleratorPos;    // 255 = none
+    FourCC kind;
+    int16_t font;
+    FourCC action;
+    uint32_t actionArg;
+    uint32_t image;
+    int16_t maximum;
+    int16_t knob;
+    FourCC tabPage;
+};
+
+// The previous object as the automatic rules see it.
+struct LayoutPrev {
+    bool present = false;
+    Rect rect;
+    FourCC kind = 0;
+    int16_t marginX = 0, marginY = 0;
+};
+
+// Allocates an empty form (depth 1, spacing 100, Dflt/Escp -1, timer -1).
+// 0 or the allocator's error; the caller frees it with GUI_FormFree.
+[[nodiscard]] Err GUI_FormAlloc(Form** out);
+
+// Frees the form, every object with its texts and programs, and the
+// form's strings; clears the variable. Null is allowed.
+void GUI_FormFree(Form** var);
+
+// Evaluates a layout program from *cursor up to end (see the layout
+// language). values and flags point at up to four outputs each (either
+// array and any entry may be null). The cursor ends on the first token not
+// taken. parent and prev may be null (read as empty). Returns 0, or 0xFFFF
+// when the program selected Hide.
+Err GUI_LayoutEval(Form* form, int16_t* const* values, uint32_t* const* flags,
+                   const uint8_t** cursor, const uint8_t* end, const Rect* parent,
+                   const Rect* prev, int16_t spacing, bool scale);
+
+// Applies the automatic placement and sizing rules to r for an object of
+// the kind, given the previous object (prev may be null), the parent, the
+// margins of the object, the previous object and the extra margins, the
+// four layout flag words (updated: dialog placement adds anchors), the
+// object's texts and font, and the spacing percent. Returns 0.
+Err GUI_LayoutAuto(Form* form, FourCC kind, FourCC prevKind, Rect* r, const Rect* prev,
+                   const Rect* parent, int16_t mx, int16_t my, int16_t px, int16_t py,
+                   int16_t ex, int16_t ey, uint32_t* flags, char* const* texts,
+                   int16_t textCount, int16_t font, int16_t spacing);
+
+// Lays the object out again from its kept program and the automatic rules;
+// the previous object is prev, else the nearest earlier object that may be
+// previous, else the title bar. Returns 0.
+Err GUI_ObjectRelayout(FormObject* obj, FormObject* prev);
+
+// Lays an object out again on the application's request: nothing for a
+// pinned object, otherwise GUI_ObjectRelayout without a previous object.
+Err GUI_ObjectUpdateLayout(FormObject* obj);
+
+// Lays the whole form out again at spacing percent p within the parent
+// (the window's client rectangle), with width and height overrides (0 =
+// the program's value). Returns 0.
+Err GUI_FormRelayout(Form* form, const Rect& parent, int16_t spacing, int16_t width,
+                     int16_t height);
+
+// Same, within the main window's client area as the host reports it.
+Err GUI_FormRelayout(Form* form, int16_t spacing, int16_t width, int16_t height);
+
+// Parses the resource (type FORM or ALRT, id or four-letter name) into the
+// form with the passes asked for. titleRect (may be null) receives the
+// title bar. 0; errGuiNoResource when the resource does not exist; the
+// allocator's error when an object could not be made (objects made so far
+// stay in the form).
+Err GUI_FormParse(FourCC type, Form* form, const Rect& parent, Rect* titleRect,
+                  uint32_t resourceId, uint32_t passes, int16_t spacing, int16_t width,
+                  int16_t height);
+
+// The same on resource bytes already in memory. A damaged stream never
+// reads outside the bytes: what cannot be read is left out.
+Err GUI_FormParseBytes(FourCC type, Form* form, const Rect& parent, Rect* titleRect,
+                       const uint8_t* bytes, uint32_t size, uint32_t passes, int16_t spacing,
+                       int16_t width, int16_t height);
+
+// Parses one object's attribute items. prev is the previous object (in/out:
+// the object, and each button of a row, becomes it when it may be previous).
+Err GUI_ObjectParse(FormObject* obj, Form* form, const Rect& parent, LayoutPrev* prev,
+                    const uint8_t* bytes, uint32_t length, uint32_t passes, int16_t spacing);
+
+// The object whose id or tag equals idOrTag; with duplicates the later one
+// in resource order wins unless it is hidden and an earlier one is not.
+// Null when there is none.
+FormObject* GUI_ObjectFind(Form* form, uint32_t idOrTag);
+
+// With a rectangle, places the object there and pins it (automatic layout
+// leaves it alone from then on). Null leaves it as it is. Returns 0.
+Err GUI_ObjectSetBounds(FormObject* obj, const Rect* r);
+
+// Replaces (mode 0), adds (1) or removes (2) object flags. Returns 0, or
+// errGuiBadParams for another mode.
+Err GUI_ObjectSetFlags(FormObject* obj, uint32_t flags, int16_t mode);
+
+// True when the object may be the previous object of the next one.
+bool GUI_ObjectMayBePrevious(const FormObject* obj);
+
+// k layout units in pixels (0 and 1 included, unlike in programs).
+inline int32_t gui_scaled(int32_t k) { return (k * kGuiDisplayScale) >> 8; }
