@@ -1,6 +1,9 @@
 // Speed of the drawing layer: filling a window-sized surface, presenting a
-// frame on the headless host, and drawing lines and rectangles.
+// frame on the headless host, drawing lines, rectangles and an icon.
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/file/fileio.h"
+#include "vesk/plat_src/file/resource.h"
+#include "vesk/plat_src/graphics/bitmap.h"
 #include "vesk/plat_src/graphics/primitives.h"
 #include "vesk/plat_src/host/headless/headless.h"
 
@@ -98,5 +101,19 @@ void BM_GradientButtons(benchmark::State& state) {
 BENCHMARK(BM_GradientButtons);
 
 } // namespace
+
+// A file icon from the program's resources (12 units, 24 pixels at the
+// display scale) drawn onto a window-backed surface, as list rows draw them.
+void BM_DrawIcon(benchmark::State& state) {
+    Started g;
+    if (FILE_Init() != 0) state.SkipWithError("no file module");
+    Surface* s = make_surface(state, 24);
+    const uint32_t icon = RES_MapId(FCC("BMAP"), FCC("@FIL"));
+    for (auto _ : state)
+        if (BMP_Draw(s, nullptr, icon, 10, 10, bmpDisplayScale) != 0) state.SkipWithError("no icon");
+    SURF_Free(&s);
+    FILE_Shutdown();
+}
+BENCHMARK(BM_DrawIcon);
 
 BENCHMARK_MAIN();

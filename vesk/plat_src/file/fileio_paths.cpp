@@ -46,7 +46,7 @@ Err join_into(const FileVolume* vol, std::string& d, const char* rel) {
         if (rel[1] == 0) return errNone;
         rel += 2;
     } else if (is_sep(rel[0])) {
-        d = "/";
+        d.assign(1, '/');
         ++rel;
     }
     if (file_has_dotdot(rel)) return errFileBadName;
@@ -59,7 +59,7 @@ Err join_into(const FileVolume* vol, std::string& d, const char* rel) {
 // The relative part of a host path: the volume's current directory (unless
 // dir is empty or starts at the root) with dir joined onto it.
 bool relative_part(const FileVolume* vol, const char* dir, std::string& rel) {
-    rel = "/";
+    rel.assign(1, '/');
     if (dir[0] != 0 && !is_sep(dir[0])) {
         // A current directory that is a full host path is taken as it is:
         // joining it would read its ":/" as the volume-root prefix.

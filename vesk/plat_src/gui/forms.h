@@ -234,3 +234,59 @@ bool GUI_ObjectMayBePrevious(const FormObject* obj);
 
 // k layout units in pixels (0 and 1 included, unlike in programs).
 inline int32_t gui_scaled(int32_t k) { return (k * kGuiDisplayScale) >> 8; }
+
+// ---- Fitting, the layout cache and drawing ----------------------------
+
+// The number of objects colliding with the form's margins or with each
+// other (1 at most when stopping at the first); each collision is written
+// to the REPO and text debug channels. Objects that overlap by design,
+// hidden ones, and ones neither previous nor usable take no part.
+int32_t GUI_FormCheckCollisions(Form* form, bool stopAtFirst);
+
+// Searches the spacing percent (and, for alerts and modal forms of
+// automatic height, the dialog size) at which nothing collides, within the
+// main window's client area. A form that cannot be fitted is left at the
+// best state found. 0 or the error of a re-layout.
+Err GUI_FormFit(Form* form);
+
+// The layout cache's checksum of a form resource's bytes.
+uint32_t GUI_FormChecksum(const uint8_t* bytes, uint32_t size);
+
+// Looks the form (its resource id, checksum and type) up in the layout
+// cache for the window size. True with the spacing, height and width found;
+// false on a miss or when the file cannot be read.
+bool GUI_FormCacheLookup(const Form* form, int16_t winW, int16_t winH, int16_t* spacing,
+                         int16_t* height, int16_t* width);
+
+// Stores the form's current spacing, height and width for the window size,
+// replacing the record of the same form, type and window size. Errors are
+// ignored: the form is simply fitted again next time.
+void GUI_FormCacheStore(const Form* form, int16_t winW, int16_t winH);
+
+// Lays the form out again for the main window's current size: with the
+// cached spacing, width and height when the cache has them, else at 100 %
+// followed by GUI_FormFit and a cache store (no store in message-formatting
+// mode). Takes the new window size and depth into the form. 0 or the
+// error of a re-layout.
+Err GUI_FormRefit(Form* form);
+
+struct Surface;
+
+// The seven default form colours (focus, title, background, foreground,
+// frame, fill, text) from the desktop's colour scheme.
+void GUI_FormDefaultColours(uint32_t colours[7]);
+
+// Draws one object with its top left corner at (x, y) of the surface.
+using GuiObjectDrawer = void (*)(Surface* surface, FormObject* obj, int16_t x, int16_t y);
+
+// Installs the drawer of objects (null: a plain frame and text).
+void GUI_SetObjectDrawer(GuiObjectDrawer drawer);
+
+// Draws the form on the surface: the frame and title when asked, the
+// background, then every visible and usable object. 0, or errGuiBadParams
+// for a null surface or form.
+Err GUI_FormDrawOn(Surface* surface, Form* form, bool withFrame);
+
+// GUI_FormDrawOn on the main window, then presents the form's area.
+// 0, errGuiBadParams for a null form, or the error of getting the screen.
+Err GUI_FormDraw(Form* form, bool withFrame);

@@ -304,9 +304,12 @@ bool parse_section(std::string_view line, std::vector<std::string>* path) {
 
 std::string format_section(const std::vector<std::string>& path) {
     std::string out = "[" + path[0];
-    for (size_t i = 1; i < path.size(); ++i)
-        out += "\\" + escape_name(path[i]);
-    return out + "]";
+    for (size_t i = 1; i < path.size(); ++i) {
+        out += '\\';
+        out += escape_name(path[i]);
+    }
+    out += ']';
+    return out;
 }
 
 bool same_path(const std::vector<std::string>& a, const std::vector<std::string>& b, size_t n) {
