@@ -46,7 +46,7 @@ class Sink {
     int32_t produced_ = 0;
 };
 
-struct Spec {
+struct Field {
     bool zero = false;
     int width = 0;
 };
@@ -67,12 +67,12 @@ int digits_of(uint32_t value, uint32_t base, char* out) {
 
 // A number with its sign and padding: zero padding goes between the sign and
 // the digits, space padding in front of the sign.
-void put_number(Sink& sink, const Spec& spec, bool negative, uint32_t magnitude, uint32_t base) {
+void put_number(Sink& sink, const Field& field, bool negative, uint32_t magnitude, uint32_t base) {
     char digits[32];
     int n = digits_of(magnitude, base, digits);
     int used = n + (negative ? 1 : 0);
-    int pad = spec.width > used ? spec.width - used : 0;
-    if (spec.zero) {
+    int pad = field.width > used ? field.width - used : 0;
+    if (field.zero) {
         if (negative) sink.put('-');
         sink.put_repeated('0', pad);
     } else {
@@ -82,10 +82,10 @@ void put_number(Sink& sink, const Spec& spec, bool negative, uint32_t magnitude,
     for (int i = 0; i < n; ++i) sink.put(digits[i]);
 }
 
-void put_signed(Sink& sink, const Spec& spec, int32_t value) {
+void put_signed(Sink& sink, const Field& field, int32_t value) {
     bool negative = value < 0;
     uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    put_number(sink, spec, negative, magnitude, 10);
+    put_number(sink, field, negative, magnitude, 10);
 }
 
 // Small values are resource-style numbers and print as "$" and three hex
@@ -109,16 +109,16 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the optional width after a percent sign; returns the position of
 // the conversion character.
-const char* read_spec(const char* p, Spec* spec) {
+const char* read_field(const char* p, Field* field) {
     if (*p == '0') {
-        spec->zero = true;
+        field->zero = true;
         ++p;
     }
     while (is_digit(*p)) {
-        if (spec->width <= kMaxWidth) spec->width = spec->width * 10 + (*p - '0');
+        if (field->width <= kMaxWidth) field->width = field->width * 10 + (*p - '0');
         ++p;
     }
-    if (spec->width > kMaxWidth) spec->width = kMaxWidth;
+    if (field->width > kMaxWidth) field->width = kMaxWidth;
     return p;
 }
 
@@ -136,8 +136,8 @@ int16_t STR_VPrintf(char* dst, int32_t size, const char* format, FmtArgs args) {
             sink.put(*p++);
             continue;
         }
-        Spec spec;
-        const char* conv = read_spec(p + 1, &spec);
+        Field field;
+        const char* conv = read_field(p + 1, &field);
         const char* after = nullptr;
         switch (conv[0]) {
         case '%':
@@ -157,26 +157,26 @@ int16_t STR_VPrintf(char* dst, int32_t size, const char* format, FmtArgs args) {
             after = conv + 1;
             break;
         case 'd':
-            put_signed(sink, spec, static_cast<int32_t>(static_cast<uint32_t>(take())));
+            put_signed(sink, field, static_cast<int32_t>(static_cast<uint32_t>(take())));
             after = conv + 1;
             break;
         case 'l':
             if (conv[1] == 'd') {
-                put_signed(sink, spec, static_cast<int32_t>(static_cast<uint32_t>(take())));
+                put_signed(sink, field, static_cast<int32_t>(static_cast<uint32_t>(take())));
                 after = conv + 2;
             } else if (conv[1] == 'x') {
-                put_number(sink, spec, false, static_cast<uint32_t>(take()), 16);
+                put_number(sink, field, false, static_cast<uint32_t>(take()), 16);
                 after = conv + 2;
             }
             break;
         case 'h':
             if (conv[1] == 'd') {
-                put_signed(sink, spec, static_cast<int16_t>(static_cast<uint16_t>(take())));
+                put_signed(sink, field, static_cast<int16_t>(static_cast<uint16_t>(take())));
                 after = conv + 2;
             } else if (conv[1] == 'x') {
                 // The 16-bit value is widened with its sign before printing.
                 int32_t wide = static_cast<int16_t>(static_cast<uint16_t>(take()));
-                put_number(sink, spec, false, static_cast<uint32_t>(wide), 16);
+                put_number(sink, field, false, static_cast<uint32_t>(wide), 16);
                 after = conv + 2;
             }
             break;

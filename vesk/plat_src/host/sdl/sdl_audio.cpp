@@ -23,11 +23,11 @@ bool audio_ready() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
-uint32_t duration_ms(const SDL_AudioSpec& spec, uint32_t bytes) {
-    uint32_t frame = static_cast<uint32_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (frame == 0 || spec.freq <= 0) return 0;
+uint32_t duration_ms(const SDL_AudioSpec& device_format, uint32_t bytes) {
+    uint32_t frame = static_cast<uint32_t>(SDL_AUDIO_BITSIZE(device_format.format) / 8) * device_format.channels;
+    if (frame == 0 || device_format.freq <= 0) return 0;
     return static_cast<uint32_t>(static_cast<uint64_t>(bytes / frame) * 1000u /
-                                 static_cast<uint64_t>(spec.freq));
+                                 static_cast<uint64_t>(device_format.freq));
 }
 
 // Plays samples of the given format and returns when they have ended.
@@ -93,11 +93,11 @@ bool SdlHost::play_wave(const void* data, int32_t size) {
     if (!data || size <= 0 || !audio_ready()) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(data, size);
     if (!rw) return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec device_format{};
     uint8_t* samples = nullptr;
     uint32_t length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length)) return false;
-    bool ok = play_samples(spec, samples, length);
+    if (!SDL_LoadWAV_RW(rw, 1, &device_format, &samples, &length)) return false;
+    bool ok = play_samples(device_format, samples, length);
     SDL_FreeWAV(samples);
     return ok;
 }
@@ -120,11 +120,11 @@ void SdlHost::beep(int kind) {
         std::vector<int16_t> t = tone(n.frequency, n.ms, 0.35);
         samples.insert(samples.end(), t.begin(), t.end());
     }
-    SDL_AudioSpec spec{};
-    spec.freq = kBeepRate;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = 1;
-    spec.samples = 1024;
-    play_samples(spec, reinterpret_cast<const uint8_t*>(samples.data()),
+    SDL_AudioSpec device_format{};
+    device_format.freq = kBeepRate;
+    device_format.format = AUDIO_S16SYS;
+    device_format.channels = 1;
+    device_format.samples = 1024;
+    play_samples(device_format, reinterpret_cast<const uint8_t*>(samples.data()),
                  static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
 }
