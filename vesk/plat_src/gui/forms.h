@@ -74,8 +74,19 @@ constexpr uint32_t objUserDrawn = 0x1000000;
 constexpr uint32_t objPinned = 0x40000000;
 constexpr uint32_t objNotPrevious = 0x80000000;
 
+// Transient object flag: the object is drawn because the keyboard focus
+// moved onto or away from it.
+constexpr uint32_t objFocusChange = 0x2000000;
+
+// "No object" for the keyboard focus, the text focus and Dflt/Escp.
+constexpr uint32_t kGuiNoFocus = 0xFFFFFFFF;
+
 constexpr uint8_t kGuiNoAccelerator = 255;
 constexpr int16_t kGuiFirstCreationIndex = 9000;
+
+struct Surface;
+struct FieldEdit;
+struct FormObject;
 
 // An open form. Created by GUI_FormAlloc (the form manager adds it to its
 // list of open forms), freed by GUI_FormFree together with its objects.
@@ -112,6 +123,28 @@ struct Form {
     uint32_t elapsed;
     uint32_t colours[7];       // focus, title, background, foreground, frame, fill, text
     FourCC result;
+
+    // Form manager state.
+    Surface* surface;          // what the form draws on (the screen surface)
+    Surface* savedBackground;  // the screen under the form, or null
+    uint8_t drawn;
+    uint8_t caretVisible;
+    uint8_t redrawRequest;     // 0 none, 1 objects, 2 objects with frame and title
+    uint8_t running;
+    uint32_t savedTextFocus;   // text focus of the form below while this one is on top
+    uint32_t textFocus;        // tag or id of the FELD with the caret, kGuiNoFocus for none
+    uint32_t caretTick;
+
+    // Editing state shared by the form's fields.
+    char* undoText;            // tracking allocator; null when there is no undo copy
+    uint32_t undoTag;
+    int16_t undoStart, undoLength;
+    int16_t editableCount;
+    FormObject* backObjects[4]; // BACK colour objects
+
+    // Menu state: the menu and item last shown.
+    int16_t menuIndex;
+    int16_t menuItem;
 };
 
 // One object of a form, owned by the form's object list.
@@ -141,6 +174,16 @@ struct FormObject {
     int16_t maximum;
     int16_t knob;
     FourCC tabPage;
+
+    // Control state.
+    FieldEdit* edit;           // FELD only: editing state (tracking allocator)
+    uint16_t* itemFlags;       // CLST only: one check mark per item
+    uint32_t extra;            // LIST/CLST: top item; HDRG/VDRG: maximum (low 16) and page
+                               // size (high 16); colour controls: colour | 0x80000000;
+                               // date and time controls: seconds
+    int16_t knobGeometry[4];   // drag bars: knob offset and size, trough start and length
+    FourCC dataTag;            // TEXT for editable fields, HAND for drag bars
+    void* dataPointer;         // the application's pointer (commands 23, 24)
 };
 
 // The previous object as the automatic rules see it.
