@@ -226,9 +226,15 @@ TEST_F(FormParse, LabelPairsFollowAnotherObjectsEdge) {
         ASSERT_TRUE(field && wide && narr);
         EXPECT_EQ(!(wide->flags & objHiddenByLayout), c.wideShown);
         EXPECT_EQ(!(narr->flags & objHiddenByLayout), !c.wideShown);
-        FormObject* shown = c.wideShown ? wide : narr;
-        EXPECT_EQ(shown->rect.top, field->rect.top);
-        EXPECT_EQ(shown->rect.left, 4);
+        // The wide field keeps its label below it; the narrow one beside it.
+        const Rect& f = field->rect;
+        if (c.wideShown) {
+            EXPECT_EQ(wide->rect.left, 0);
+            EXPECT_EQ(wide->rect.top, f.top + f.height + 4);
+        } else {
+            EXPECT_EQ(narr->rect.left, f.left + f.width + 4);
+            EXPECT_EQ(narr->rect.top, f.top);
+        }
 
         // Re-laying out at the other width swaps the pair.
         const int16_t other = c.width == 800 ? 640 : 800;
