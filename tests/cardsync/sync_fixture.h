@@ -3,6 +3,7 @@
 // byte by byte, and the REPO trace captured line by line.
 #pragma once
 
+#include "tests/support/db_bytes.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/dbase.h"
@@ -26,70 +27,13 @@ namespace fs = std::filesystem;
 
 // ---- Database bytes ----------------------------------------------------------
 
-struct Rec {
-    std::string data;
-    uint8_t attr = 0;
-    uint32_t uid = 0;
-    bool operator==(const Rec&) const = default;
-};
+using Rec = dbbytes::RawRecord;
+using Db = dbbytes::RawDb;
+using dbbytes::get_be;
+using dbbytes::put_be;
 
-struct Db {
-    FourCC type = FCC("Data");
-    FourCC creator = FCC("VxRb");
-    uint16_t attributes = 0x0008;
-    std::string name = "db";
-    std::vector<Rec> records;
-};
-
-inline void put_be(std::string& s, size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s[at + size_t(i)] = char(v >> (8 * (bytes - 1 - i)));
-}
-inline uint32_t get_be(const std::string& s, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | uint8_t(s[at + size_t(i)]);
-    return v;
-}
-
-inline std::string build(const Db& db) {
-    std::string s(78, '\0');
-    s.replace(0, std::min<size_t>(db.name.size(), 31), db.name.substr(0, 31));
-    put_be(s, 32, db.attributes, 2);
-    put_be(s, 60, db.type, 4);
-    put_be(s, 64, db.creator, 4);
-    put_be(s, 76, uint32_t(db.records.size()), 2);
-    size_t at = 78 + 8 * db.records.size() + 2;
-    for (const Rec& r : db.records) {
-        std::string e(8, '\0');
-        put_be(e, 0, uint32_t(at), 4);
-        e[4] = char(r.attr);
-        put_be(e, 5, r.uid, 3);
-        s += e;
-        at += r.data.size();
-    }
-    s += std::string(2, '\0');
-    for (const Rec& r : db.records) s += r.data;
-    return s;
-}
-
-// Parses a database; a damaged one gives the records that lie inside the
-// file, in any order (enough for telling files apart).
-inline Db parse(const std::string& s) {
-    Db db;
-    if (s.size() < 80) return db;
-    db.name = std::string(s.c_str(), strnlen(s.c_str(), 32));
-    db.attributes = uint16_t(get_be(s, 32, 2));
-    db.type = get_be(s, 60, 4);
-    db.creator = get_be(s, 64, 4);
-    uint32_t n = get_be(s, 76, 2);
-    for (uint32_t i = 0; i < n && 78 + 8 * (i + 1) <= s.size(); ++i) {
-        size_t e = 78 + 8 * i;
-        uint32_t off = get_be(s, e, 4);
-        uint32_t end = i + 1 < n && e + 16 <= s.size() ? get_be(s, e + 8, 4) : uint32_t(s.size());
-        if (off > s.size() || end > s.size() || end < off) continue;
-        db.records.push_back({s.substr(off, end - off), uint8_t(s[e + 4]), get_be(s, e + 5, 3)});
-    }
-    return db;
-}
+inline std::string build(const Db& db) { return dbbytes::build_db(db); }
+inline Db parse(const std::string& s) { return dbbytes::parse_db(s); }
 
 inline std::vector<std::string> texts(const Db& db) {
     std::vector<std::string> out;
@@ -97,8 +41,10 @@ inline std::vector<std::string> texts(const Db& db) {
     return out;
 }
 
+// A database of the given records, named "db".
 inline Db data_db(const std::vector<std::string>& records) {
     Db db;
+    db.name = "db";
     for (const std::string& r : records) db.records.push_back({r});
     return db;
 }

@@ -27,7 +27,10 @@ TEST_F(DbJournal, RollbackUndoesEveryChangeSinceBegin) {
     ASSERT_EQ(DB_RemoveRecords(db, 4, 1, nullptr), 0);
     uint16_t cat = 7;
     ASSERT_EQ(DB_RecordSetAttr(db, 1, nullptr, &cat), 0);
-    EXPECT_NE(read_host_file(path_), old_);
+    char head[3] = {};
+    ASSERT_EQ(DB_ReadRecord(db, 0, 0, 3, head), 0);
+    EXPECT_EQ(std::string(head, 3), "XYZ") << "the changes are there before the rollback";
+    EXPECT_EQ(DB_RecordSize(db, 2), 50);
     ASSERT_EQ(DB_RollbackAtomic(db), 0);
     EXPECT_EQ(read_host_file(path_), old_);
     EXPECT_FALSE(journal_exists(path_));

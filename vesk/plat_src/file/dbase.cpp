@@ -88,6 +88,7 @@ void close_hook(FileRef* ref);
 bool read_at(DbRef* db, int32_t off, void* buf, int32_t len) {
     if (len <= 0) return len == 0;
     if (off < 0) return false;
+    if (DbState* st = image_of(db)) return image_read(db, st, off, buf, len);
     FILE_Seek(db, off, fileSeekStart);
     return FILE_Read(db, buf, len) == len;
 }
@@ -95,11 +96,15 @@ bool read_at(DbRef* db, int32_t off, void* buf, int32_t len) {
 bool write_at(DbRef* db, int32_t off, const void* buf, int32_t len) {
     if (len <= 0) return len == 0;
     if (off < 0) return false;
+    if (DbState* st = image_of(db)) return image_write(db, st, off, buf, len);
     FILE_Seek(db, off, fileSeekStart);
     return FILE_Write(db, buf, len) == len;
 }
 
-int32_t file_size(DbRef* db) { return db->size >= 0 ? db->size : FILE_Size(db); }
+int32_t file_size(DbRef* db) {
+    if (DbState* st = image_of(db)) return st->imageSize;
+    return db->size >= 0 ? db->size : FILE_Size(db);
+}
 
 void drop_caches(DbState* st) {
     st->countValid = false;
@@ -203,10 +208,9 @@ bool write_zeros(DbRef* db, int32_t off, int32_t len, const ProgressRecord* prog
     int32_t done = 0;
     if (progress != nullptr && progress->callback != nullptr)
         progress->callback(len + progress->totalBase, progress->doneBase, progress->user);
-    FILE_Seek(db, off, fileSeekStart);
     while (done < len) {
         int32_t n = len - done < kZeroPiece ? len - done : kZeroPiece;
-        if (FILE_Write(db, zero_piece, n) != n) return false;
+        if (!write_at(db, off + done, zero_piece, n)) return false;
         done += n;
         if (progress != nullptr && progress->callback != nullptr)
             progress->callback(len + progress->totalBase, done + progress->doneBase,
@@ -299,6 +303,7 @@ void close_hook(FileRef* ref) {
     auto* st = static_cast<DbState*>(ref->dbPrivate);
     if (st == nullptr) return;
     abandon_changes(st);
+    image_drop(st);
     detach_held(st);
     unlink_state(st);
     ref->dbPrivate = nullptr;

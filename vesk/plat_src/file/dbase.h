@@ -1,11 +1,12 @@
 // Palm database files (".PDB" and siblings), worked on in place.
 //
-// A database is an open FileRef (a DbRef): the layer never loads a database
-// whole, it reads list entries through a small window and record data on
-// demand, and shifts bytes in the file itself when records are inserted,
-// resized, removed or moved. Every structural change leaves the file
-// complete and flushed, with the caller's file position restored; so do
-// the writing operations and DB_GetInfo / DB_SetInfo. The reading queries
+// A database is an open FileRef (a DbRef): outside atomic operations (below)
+// the layer never loads a database whole, it reads list entries through a
+// small window and record data on demand, and shifts bytes in the file
+// itself when records are inserted, resized, removed or moved. Every
+// structural change leaves the file complete and flushed, with the
+// caller's file position restored; so do the writing operations and
+// DB_GetInfo / DB_SetInfo. The reading queries
 // (counts, sizes, attributes, DB_ReadRecord, DB_GetRecord) leave the
 // position where their last read ended, so that reading records in order
 // moves the host position as little as possible.
@@ -19,7 +20,10 @@
 // is present, the database is rolled back first, so a crash at any point
 // leaves either the old or the new database. DB_BeginAtomic wraps many
 // changes (record writes included) in one journal, making them
-// all-or-nothing. Databases on the RAM disk are not journaled.
+// all-or-nothing; while it is open, a database of up to a few megabytes is
+// worked on as a copy in memory (every opener of the file reads it there)
+// and written back once by the commit. Databases on the RAM disk are not
+// journaled.
 //
 // Outside input: database files may come from memory cards or other
 // installations. Short headers, counts beyond the file, record offsets out

@@ -33,6 +33,11 @@ struct DbState {
     bool needsRecovery;   // a failed change left a journal to roll back
     // Live held records of this database.
     DbRecord* held;
+    // The working image of an atomic operation (null when none): the whole
+    // file, allocated imageCapacity bytes of which imageSize are the file.
+    uint8_t* image;
+    int32_t imageSize;
+    int32_t imageCapacity;
 };
 
 // One list entry in a form common to both kinds of database.
@@ -90,6 +95,50 @@ bool write_zeros(DbRef* db, int32_t off, int32_t len, const ProgressRecord* prog
 
 // Writes the 80-byte header of a new database into an empty file.
 bool write_new_header(DbRef* db);
+
+// The file size as the host reports it now (the image's size while there
+// is one), -1 when unknown.
+int32_t current_size(DbRef* db);
+
+// Sets the file's length: cuts it, or grows it with zero bytes.
+bool set_size(DbRef* db, int32_t length);
+
+// Moves len bytes within the file; overlapping ranges come out right.
+// Progress is reported as a range copy in chunks of chunk bytes reports it.
+bool move_bytes(DbRef* db, int32_t from, int32_t to, int32_t len, int32_t chunk,
+                const ProgressRecord* progress);
+
+// ---- Working image -----------------------------------------------------
+//
+// While an atomic operation holds a journaled file, the database is worked
+// on as an image in memory: the many shifts of a batch of structural changes
+// then cost memory moves, not host reads and writes, and the file is written
+// once when the operation commits. The journal still holds the whole
+// original file, so a failure or crash at any point leaves the old database.
+// Files too large for one block of memory are worked on in place.
+
+// The state whose image stands for db's file: db's own, or that of
+// another open database on the same host file, whose changes in progress
+// every opener sees as before; null when there is none.
+DbState* image_of(const DbRef* db);
+// The live state other than db's own that has an image of db's host file.
+DbState* shared_image(const DbRef* db);
+// Counts the images that exist, so that files without one skip the search.
+extern int32_t g_liveImages;
+// Loads the file of size bytes into a new image. False when it does not fit
+// or memory is short: the operation then works on the file itself.
+bool image_begin(DbState* st, int32_t size);
+// Writes the image over the file (cut to the image's length) and drops it;
+// the file is not flushed. 0, or errFileWriteFailed.
+Err image_write_back(DbState* st);
+// Drops the image without writing it.
+void image_drop(DbState* st);
+// The byte operations of read_at, write_at, set_size and move_bytes on the
+// image st, for db (whose position they move as the file's would).
+bool image_read(DbRef* db, DbState* st, int32_t off, void* buf, int32_t len);
+bool image_write(DbRef* db, DbState* st, int32_t off, const void* buf, int32_t len);
+bool image_set_size(DbRef* db, DbState* st, int32_t length);
+bool image_move(DbRef* db, DbState* st, int32_t from, int32_t to, int32_t len);
 
 // ---- Journal -----------------------------------------------------------
 

@@ -262,6 +262,8 @@ bool retire_journal(DbState* st) {
 
 // Abandons the journal of a failed change and rolls the file back.
 Err undo_now(DbState* st) {
+    // Nothing of the image reached the file; what did is in the journal.
+    image_drop(st);
     if (st->journal != nullptr) FILE_Close(&st->journal);
     st->atomicDepth = 0;
     Err err = roll_back(st);
@@ -272,6 +274,14 @@ Err undo_now(DbState* st) {
 } // namespace
 
 bool in_atomic(const DbState* st) { return st->atomicDepth > 0; }
+
+DbState* shared_image(const DbRef* db) {
+    if (db->hostPath[0] == '\0') return nullptr;
+    for (DbState* s = live_states; s != nullptr; s = s->nextLive)
+        if (s->image != nullptr && s->ref != db && std::strcmp(s->ref->hostPath, db->hostPath) == 0)
+            return s;
+    return nullptr;
+}
 
 void link_state(DbState* st) {
     st->nextLive = live_states;
@@ -295,6 +305,7 @@ void forget_journal(const FileRef* ref) {
             s->journal = nullptr;
             s->atomicDepth = 0;
             s->needsRecovery = true;
+            image_drop(s);
         }
     }
 }
@@ -382,10 +393,13 @@ Err DB_BeginAtomic(DbRef* db) {
     if (size < 0) return errFileReadShort;
     int32_t keep = FILE_Tell(db);
     err = journal_begin(st, size);
-    if (err == errNone) err = journal_save(st, 0, size, nullptr);
+    // A journaled file is worked on in memory until the commit.
+    bool imaged = err == errNone && st->journal != nullptr && image_begin(st, size);
+    if (err == errNone) err = journal_save(st, 0, size, imaged ? st->image : nullptr);
     if (err == errNone) err = journal_sync(st);
     FILE_Seek(db, keep, fileSeekStart);
     if (err != errNone) {
+        image_drop(st);
         if (st->journal != nullptr) FILE_Close(&st->journal);
         journal_delete(db);
         return err;
@@ -407,7 +421,7 @@ Err DB_CommitAtomic(DbRef* db) {
         undo_now(st);
         return err;
     }
-    if (FILE_Flush(db) != errNone || !retire_journal(st)) {
+    if (image_write_back(st) != errNone || FILE_Flush(db) != errNone || !retire_journal(st)) {
         undo_now(st);
         return errFileWriteFailed;
     }

@@ -144,17 +144,16 @@ Err DB_RecordFill(DbRecord* rec, int32_t offset, uint8_t value, int32_t length) 
            MEM_Alloc(&buf, bufSize, 0, false, 0, kSrc, __LINE__) != errNone)
         bufSize /= 2;
     bool ok = true;
-    FILE_Seek(db, target, fileSeekStart);
     if (buf != nullptr) {
         std::memset(buf, value, size_t(bufSize));
         for (int32_t done = 0; ok && done < length;) {
             int32_t n = length - done < bufSize ? length - done : bufSize;
-            ok = FILE_Write(db, buf, n) == n;
+            ok = write_at(db, target + done, buf, n);
             done += n;
         }
         MEM_Free(&buf, 0, kSrc, __LINE__);
     } else {
-        for (int32_t done = 0; ok && done < length; ++done) ok = FILE_WriteByte(db, value) == 0;
+        for (int32_t done = 0; ok && done < length; ++done) ok = write_at(db, target + done, &value, 1);
     }
     restore(db, keep);
     if (!ok) return errFileWriteFailed;

@@ -25,12 +25,6 @@ void put32(uint8_t* p, uint32_t v) {
 
 void restore(DbRef* db, int32_t keep) { FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart); }
 
-// Moves len bytes within the file; overlapping ranges come out right.
-bool move_bytes(DbRef* db, int32_t from, int32_t to, int32_t len, const ProgressRecord* progress) {
-    if (len <= 0 || from == to) return true;
-    return FILE_CopyRange(db, db, from, to, len, nullptr, kCopyChunk, progress) == errNone;
-}
-
 // Writes entries [first, first + n) of lay and, with withCount, the count
 // in front of the list.
 bool write_list(DbRef* db, const Layout& lay, int32_t first, int32_t n, bool withCount) {
@@ -198,7 +192,7 @@ Err DB_InsertRecords(DbRef* db, uint16_t index, int32_t size, uint16_t count,
         if (err != errNone) return change_end(c, false, err);
     }
     // Grow first, so that a full disk is found before anything moves.
-    if (!write_zeros(db, fs, int32_t(d2), progress) || FILE_Size(db) < fs + d2)
+    if (!write_zeros(db, fs, int32_t(d2), progress) || current_size(db) < fs + d2)
         return change_end(c, false, errDbCannotGrow);
 
     Layout next = lay;
@@ -214,8 +208,9 @@ Err DB_InsertRecords(DbRef* db, uint16_t index, int32_t size, uint16_t count,
         next.entries.push_back(lay.entries[size_t(i)]);
         next.entries.back().offset += uint32_t(d2);
     }
-    bool ok = move_bytes(db, e, e + int32_t(d2), fs - e, progress) &&
-              move_bytes(db, lay.listEnd, lay.listEnd + int32_t(d1), e - lay.listEnd, progress) &&
+    bool ok = move_bytes(db, e, e + int32_t(d2), fs - e, kCopyChunk, progress) &&
+              move_bytes(db, lay.listEnd, lay.listEnd + int32_t(d1), e - lay.listEnd, kCopyChunk,
+                         progress) &&
               write_zeros(db, e + int32_t(d1), int32_t(d2 - d1), nullptr) &&
               write_list(db, next, 0, next.count, true) &&
               shift_info_offsets(db, lay, [&](int32_t x) {
@@ -257,13 +252,13 @@ Err DB_ResizeRecord(DbRef* db, uint16_t index, int32_t newSize, const ProgressRe
 
     bool ok;
     if (d > 0) {
-        if (!write_zeros(db, fs, int32_t(d), progress) || FILE_Size(db) < fs + d)
+        if (!write_zeros(db, fs, int32_t(d), progress) || current_size(db) < fs + d)
             return change_end(c, false, errDbCannotGrow);
-        ok = move_bytes(db, tail, tail + int32_t(d), fs - tail, progress) &&
+        ok = move_bytes(db, tail, tail + int32_t(d), fs - tail, kCopyChunk, progress) &&
              write_zeros(db, tail, int32_t(d), nullptr);
     } else {
-        ok = move_bytes(db, tail, tail + int32_t(d), fs - tail, progress) &&
-             FILE_Truncate(db, fs + int32_t(d)) == errNone;
+        ok = move_bytes(db, tail, tail + int32_t(d), fs - tail, kCopyChunk, progress) &&
+             set_size(db, fs + int32_t(d));
     }
     Layout next = lay;
     for (int32_t i = index + 1; i < lay.count; ++i)
@@ -301,10 +296,10 @@ Err DB_RemoveRecords(DbRef* db, uint16_t index, uint16_t count, const ProgressRe
         next.entries.push_back(lay.entries[size_t(i)]);
         next.entries.back().offset -= uint32_t(i < index ? d1 : d1 + removed);
     }
-    bool ok = move_bytes(db, lay.listEnd, lay.listEnd - d1, f0 - lay.listEnd, progress) &&
-              move_bytes(db, f1, f1 - d1 - removed, fs - f1, progress) &&
-              write_list(db, next, 0, next.count, true) &&
-              FILE_Truncate(db, fs - d1 - removed) == errNone &&
+    bool ok = move_bytes(db, lay.listEnd, lay.listEnd - d1, f0 - lay.listEnd, kCopyChunk,
+                         progress) &&
+              move_bytes(db, f1, f1 - d1 - removed, fs - f1, kCopyChunk, progress) &&
+              write_list(db, next, 0, next.count, true) && set_size(db, fs - d1 - removed) &&
               shift_info_offsets(db, lay, [&](int32_t x) {
                   if (x < f0) return x - d1;
                   return x < f1 ? f0 - d1 : x - d1 - removed;

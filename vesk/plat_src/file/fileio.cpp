@@ -32,6 +32,32 @@ void copy_name(char* dst, const char* src, size_t size) {
     dst[n] = 0;
 }
 
+int slot_of(FileGlobals* g, const FileRef* ref) {
+    for (int i = 0; i < kFileMaxOpen; ++i)
+        if (g->open[i] == ref) return i;
+    return -1;
+}
+
+FileReadCache& cache_of(FileGlobals* g, const FileRef* ref) {
+    int slot = slot_of(g, ref);
+    return g->readCache[slot < 0 ? 0 : slot];
+}
+
+void empty_blocks(FileReadCache& c) {
+    for (int b = 0; b < kFileReadBlocks; ++b) c.length[b] = -1;
+}
+
+// After a change to the host file behind ref, no open file of ours may
+// serve the old bytes of it from its blocks.
+void forget_reads_of(FileGlobals* g, const FileRef* ref) {
+    const FileReadCache& changed = cache_of(g, ref);
+    for (int i = 0; i < kFileMaxOpen; ++i) {
+        FileReadCache& c = g->readCache[i];
+        if (g->open[i] && !is_ram(g->open[i]) && c.device == changed.device && c.inode == changed.inode)
+            empty_blocks(c);
+    }
+}
+
 int free_slot(FileGlobals* g) {
     for (int i = 0; i < kFileMaxOpen; ++i)
         if (!g->open[i]) return i;
@@ -94,7 +120,8 @@ Err open_ram(FileGlobals* g, FileRef* ref, const char* name, int16_t mode) {
     return errNone;
 }
 
-Err open_host(FileGlobals* g, FileRef* ref, const char* dir, const char* name, int16_t mode) {
+Err open_host(FileGlobals* g, FileRef* ref, const char* dir, const char* name, int16_t mode,
+              FileReadCache* cache) {
     std::string path;
     if (!file_host_path(g, ref->volume, dir, name, path)) return errFileCannotOpen;
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -117,15 +144,18 @@ Err open_host(FileGlobals* g, FileRef* ref, const char* dir, const char* name, i
     }
     ref->hostFile = fd;
     ref->size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+    cache->device = st.st_dev;
+    cache->inode = st.st_ino;
     copy_name(ref->hostPath, path.c_str(), sizeof ref->hostPath);
     return errNone;
 }
 
 // The position, asking the host when it is unknown; -1 when it cannot tell.
-int32_t known_position(FileRef* ref) {
+int32_t known_position(FileGlobals* g, FileRef* ref) {
     if (ref->position >= 0 || is_ram(ref)) return ref->position;
     off_t at = lseek(ref->hostFile, 0, SEEK_CUR);
     ref->position = (at < 0 || at > INT32_MAX) ? -1 : static_cast<int32_t>(at);
+    cache_of(g, ref).hostAt = ref->position;
     return ref->position;
 }
 
@@ -167,7 +197,17 @@ int32_t ram_write(FileGlobals* g, FileRef* ref, const void* buffer, int32_t coun
     return count;
 }
 
-int32_t host_transfer(FileRef* ref, void* buffer, int32_t count, bool writing) {
+// Seeks lazily: the host offset is moved only when a transfer needs it.
+int32_t host_transfer(FileGlobals* g, FileRef* ref, void* buffer, int32_t count, bool writing) {
+    FileReadCache& c = cache_of(g, ref);
+    if (c.hostAt != ref->position) {
+        off_t at = lseek(ref->hostFile, static_cast<off_t>(ref->position), SEEK_SET);
+        c.hostAt = at < 0 ? -1 : at;
+        if (at < 0) {
+            ref->position = -1;
+            return 0;
+        }
+    }
     int32_t done = 0;
     auto* bytes = static_cast<uint8_t*>(buffer);
     while (done < count) {
@@ -177,10 +217,73 @@ int32_t host_transfer(FileRef* ref, void* buffer, int32_t count, bool writing) {
         if (n < 0) {
             // The host position is no longer certain; ask it next time.
             ref->position = -1;
+            c.hostAt = -1;
             return done;
         }
         if (n == 0) break;
         done += static_cast<int32_t>(n);
+    }
+    ref->position += done;
+    c.hostAt = ref->position;
+    return done;
+}
+
+// Fills block b with the aligned block of the file holding offset at.
+// False when the host fails.
+bool fill_block(FileRef* ref, FileReadCache& c, int b, int32_t at) {
+    int32_t start = at - at % kFileReadBlock;
+    uint8_t* block = c.data + static_cast<size_t>(b) * kFileReadBlock;
+    int32_t got = 0;
+    while (got < kFileReadBlock) {
+        ssize_t n = pread(ref->hostFile, block + got, static_cast<size_t>(kFileReadBlock - got),
+                          static_cast<off_t>(start) + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            c.length[b] = -1;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<int32_t>(n);
+    }
+    c.start[b] = start;
+    c.length[b] = got;
+    return true;
+}
+
+// The block holding offset at, filling the older one when neither does;
+// -1 when the host fails.
+int block_for(FileRef* ref, FileReadCache& c, int32_t at) {
+    // A block shorter than a whole one ends at the end of the file.
+    for (int b = 0; b < kFileReadBlocks; ++b)
+        if (c.length[b] >= 0 && at >= c.start[b] && at - c.start[b] < kFileReadBlock) return b;
+    int victim = (c.lastUsed + 1) % kFileReadBlocks;
+    return fill_block(ref, c, victim, at) ? victim : -1;
+}
+
+// Reads through the blocks; the same results as reading the host file
+// directly, since every change through this module empties them.
+int32_t buffered_read(FileGlobals* g, FileRef* ref, void* buffer, int32_t count) {
+    FileReadCache& c = cache_of(g, ref);
+    if (!c.data && MEM_Alloc(&c.data, kFileReadBlock * kFileReadBlocks, 0, false, 0, kSrc,
+                             __LINE__) != 0)
+        return host_transfer(g, ref, buffer, count, false);
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        int32_t at = ref->position + done;
+        int b = block_for(ref, c, at);
+        if (b < 0) {
+            ref->position = -1;
+            c.hostAt = -1;
+            return done;
+        }
+        c.lastUsed = b;
+        int32_t inBlock = at - c.start[b];
+        if (inBlock >= c.length[b]) break; // the end of the file
+        int32_t n = c.length[b] - inBlock < count - done ? c.length[b] - inBlock : count - done;
+        std::memcpy(bytes + done, c.data + static_cast<size_t>(b) * kFileReadBlock + inBlock,
+                    static_cast<size_t>(n));
+        done += n;
     }
     ref->position += done;
     return done;
@@ -188,8 +291,11 @@ int32_t host_transfer(FileRef* ref, void* buffer, int32_t count, bool writing) {
 
 void release(FileGlobals* g, FileRef* ref) {
     if (g_closeHook) g_closeHook(ref);
-    for (FileRef*& slot : g->open)
-        if (slot == ref) slot = nullptr;
+    int slot = slot_of(g, ref);
+    if (slot >= 0) {
+        MEM_Free(&g->readCache[slot].data, 0, kSrc, __LINE__);
+        g->open[slot] = nullptr;
+    }
     if (!is_ram(ref)) {
         struct stat st;
         bool known = fstat(ref->hostFile, &st) == 0;
@@ -211,6 +317,11 @@ FileRef* file_checked(FileGlobals* g, FileRef* ref) {
     for (FileRef* open : g->open)
         if (open == ref) return ref;
     return nullptr;
+}
+
+void file_forget_reads(FileGlobals* g) {
+    if (!g) return;
+    for (FileReadCache& c : g->readCache) empty_blocks(c);
 }
 
 bool file_write_allowed() {
@@ -285,7 +396,11 @@ Err FILE_Open(FileRef** out, int16_t volume, const char* dir, const char* name, 
     ref->mode = mode;
     ref->dbHeldIndex = -1;
     copy_name(ref->name, name, sizeof ref->name);
-    err = volume == volRamDisk ? open_ram(g, ref, name, mode) : open_host(g, ref, dir, name, mode);
+    FileReadCache& cache = g->readCache[slot];
+    cache = FileReadCache{};
+    empty_blocks(cache);
+    err = volume == volRamDisk ? open_ram(g, ref, name, mode)
+                               : open_host(g, ref, dir, name, mode, &cache);
     if (err != errNone) {
         MEM_Free(&ref, 0, kSrc, __LINE__);
         return err;
@@ -318,10 +433,13 @@ int32_t FILE_Read(FileRef* ref, void* buffer, int32_t count) {
     FileGlobals* g = file_globals();
     ref = file_checked(g, ref);
     if (!ref || !buffer || count <= 0) return 0;
-    int32_t at = known_position(ref);
+    int32_t at = known_position(g, ref);
     if (at < 0) return 0;
     count = limit_count(at, count);
-    return is_ram(ref) ? ram_read(g, ref, buffer, count) : host_transfer(ref, buffer, count, false);
+    if (is_ram(ref)) return ram_read(g, ref, buffer, count);
+    // Large reads gain nothing from the blocks.
+    if (count >= kFileReadBlock) return host_transfer(g, ref, buffer, count, false);
+    return buffered_read(g, ref, buffer, count);
 }
 
 int32_t FILE_Write(FileRef* ref, const void* buffer, int32_t count) {
@@ -329,11 +447,12 @@ int32_t FILE_Write(FileRef* ref, const void* buffer, int32_t count) {
     ref = file_checked(g, ref);
     if (!ref || !buffer || count <= 0) return 0;
     if (!file_write_allowed()) return 0;
-    int32_t at = known_position(ref);
+    int32_t at = known_position(g, ref);
     if (at < 0) return 0;
     count = limit_count(at, count);
     if (is_ram(ref)) return ram_write(g, ref, buffer, count);
-    int32_t done = host_transfer(ref, const_cast<void*>(buffer), count, true);
+    int32_t done = host_transfer(g, ref, const_cast<void*>(buffer), count, true);
+    forget_reads_of(g, ref);
     if (ref->position > ref->size) ref->size = ref->position;
     return done;
 }
@@ -354,24 +473,21 @@ int32_t FILE_Seek(FileRef* ref, int32_t offset, int16_t origin) {
     FileGlobals* g = file_globals();
     ref = file_checked(g, ref);
     if (!ref) return -1;
-    int32_t previous = known_position(ref);
+    int32_t previous = known_position(g, ref);
     int64_t base = 0;
     if (origin == fileSeekCurrent) base = previous;
     if (origin == fileSeekEnd) base = FILE_Size(ref);
     int64_t target = base + offset;
     if (base < 0 || target < 0 || target > INT32_MAX) return previous;
-    if (is_ram(ref)) {
-        ref->position = static_cast<int32_t>(target);
-    } else if (target != previous) {
-        off_t at = lseek(ref->hostFile, static_cast<off_t>(target), SEEK_SET);
-        ref->position = at < 0 ? -1 : static_cast<int32_t>(at);
-    }
+    // A host file's descriptor follows when a transfer needs it.
+    ref->position = static_cast<int32_t>(target);
     return previous;
 }
 
 int32_t FILE_Tell(FileRef* ref) {
-    ref = file_checked(file_globals(), ref);
-    return ref ? known_position(ref) : -1;
+    FileGlobals* g = file_globals();
+    ref = file_checked(g, ref);
+    return ref ? known_position(g, ref) : -1;
 }
 
 int32_t FILE_Size(FileRef* ref) {
@@ -401,7 +517,9 @@ Err FILE_Truncate(FileRef* ref, int32_t length) {
         ref->size = g->ramSize;
         return errNone;
     }
-    if (ftruncate(ref->hostFile, length) != 0) return errFileHostRefused;
+    bool cut = ftruncate(ref->hostFile, length) == 0;
+    forget_reads_of(g, ref);
+    if (!cut) return errFileHostRefused;
     ref->size = length;
     return errNone;
 }

@@ -5,6 +5,7 @@
 #include "vesk/plat_src/file/fileio.h"
 
 #include <string>
+#include <sys/types.h>
 
 constexpr int16_t kFileVolumeSlots = 3;
 constexpr int16_t kFileMaxDrives = 26;
@@ -26,6 +27,22 @@ struct FileDrive {
     char* path;          // host folder without a trailing "/" ("" for C:, which is "/")
 };
 
+// Reads of an open host file are served from two recently read blocks of
+// it. Any change made through this module to the same host file empties the
+// blocks of every open file on it, so a block never holds stale bytes.
+constexpr int32_t kFileReadBlock = 32768;
+constexpr int32_t kFileReadBlocks = 2;
+
+struct FileReadCache {
+    uint8_t* data;       // kFileReadBlocks blocks (allocated on first use), or null
+    int32_t start[kFileReadBlocks];
+    int32_t length[kFileReadBlocks]; // -1: the block holds nothing
+    int32_t lastUsed;    // the block read from most recently
+    int64_t hostAt;      // where the host descriptor's offset is; -1 unknown
+    dev_t device;        // identity of the host file
+    ino_t inode;
+};
+
 struct FileGlobals {
     uint16_t refCount;
     char* programPath;   // the program file's full path (allocated)
@@ -35,6 +52,7 @@ struct FileGlobals {
     FileDrive drives[kFileMaxDrives];
     int16_t driveCount;
     FileRef* open[kFileMaxOpen];
+    FileReadCache readCache[kFileMaxOpen]; // beside open[], slot for slot
     // The RAM disk's one file.
     bool ramHeld;
     char ramName[kFileDirMax];
@@ -76,6 +94,10 @@ const char* file_drive_path(FileGlobals* g, char letter);
 // Write gate of the fault-injection switch: true when a write-type call may
 // go ahead (and counts it), false when it must fail.
 bool file_write_allowed();
+
+// Empties the read blocks of every open file, after a change made to a
+// host file by name (a rename or a deletion).
+void file_forget_reads(FileGlobals* g);
 
 // The open FileRef if ref is one of this module's open files, else null.
 FileRef* file_checked(FileGlobals* g, FileRef* ref);
