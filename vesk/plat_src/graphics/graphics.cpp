@@ -1,6 +1,7 @@
 #include "vesk/plat_src/graphics/graphics.h"
 
 #include "vesk/plat_src/graphics/surface.h"
+#include "vesk/plat_src/graphics/bitmap.h"
 
 #include "vesk/common/memory.h"
 #include "vesk/common/strings.h"
@@ -8,6 +9,7 @@
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/machine/machine.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -26,6 +28,8 @@ constexpr uint16_t kBlueStep[6] = {0, 6, 12, 108, 114, 120};
 constexpr int32_t kDefaultWidth = 640;
 constexpr int32_t kDefaultHeight = 400;
 constexpr int32_t kIconSide = 32;
+// The program's picture, a BMAP family of 32 x 32 units.
+constexpr uint32_t kIconBitmap = 2200;
 
 std::string instance_folder;
 
@@ -35,6 +39,7 @@ bool window_size_source(int32_t* width, int32_t* height) {
 }
 
 // The program's icon until bitmaps provide one: a padlock on blue.
+// The icon drawn in code, for a program without its bitmap resources.
 std::string make_icon() {
     std::string px(kIconSide * kIconSide * 3, '\0');
     for (int y = 0; y < kIconSide; ++y)
@@ -50,6 +55,35 @@ std::string make_icon() {
             p[2] = static_cast<char>(c >> 16);
         }
     return px;
+}
+
+// The window icon: the program's bitmap on white, which shows where the
+// bitmap lets the background through; the drawn icon when the bitmap is
+// missing or cannot be drawn. Host layout (blue, green, red).
+std::string program_icon() {
+    GfxModule* m = GFX_Module();
+    Surface* s = nullptr;
+    // No window exists yet, so this is a plain memory surface at one pixel
+    // per unit; its palette indices become colours afterwards (the bitmap
+    // drawer converts rows to palette depths, not to 24 bits).
+    if (!m || SURF_Create(&s, kIconSide, kIconSide, 8, 256) != 0) return make_icon();
+    const uint8_t white = static_cast<uint8_t>(GFX_ColorToIndex(0xFFFFFF));
+    for (int y = 0; y < kIconSide; ++y) std::memset(s->pixels + y * s->rowBytes, white, kIconSide);
+    Err err = BMP_Draw(s, nullptr, kIconBitmap, 0, 0, 0);
+    std::string px;
+    if (err == 0) {
+        px.resize(kIconSide * kIconSide * 3);
+        for (int y = 0; y < kIconSide; ++y)
+            for (int x = 0; x < kIconSide; ++x) {
+                uint32_t c = m->palette[s->pixels[y * s->rowBytes + x]];
+                char* to = &px[(y * kIconSide + x) * 3];
+                to[0] = static_cast<char>(c & 0xFF);
+                to[1] = static_cast<char>((c >> 8) & 0xFF);
+                to[2] = static_cast<char>(c >> 16);
+            }
+    }
+    SURF_Free(&s);
+    return err == 0 ? px : make_icon();
 }
 
 // A decimal text resource; 0 when it is missing.
@@ -134,7 +168,7 @@ Err GFX_Start() {
         MEM_GlobalsDelete(keyGraphics);
         return errFail;
     }
-    std::string icon = make_icon();
+    std::string icon = program_icon();
     HostPixels iconPixels{reinterpret_cast<uint8_t*>(icon.data()), kIconSide * 3, kIconSide,
                           kIconSide};
     Host& host = HOST();
