@@ -32,12 +32,21 @@ std::vector<restest::NameEntry> program_names(const restest::Container& c) {
     return restest::read_name_table(table.value_or(""));
 }
 
+// Menu command names (MITM) stand for menu items, not resources, and one
+// command name serves items of several menu bars.
+constexpr FourCC kMenuItem = FCC("MITM");
+
 TEST(ProgramContainer, NameTableListsOnlyExistingResourcesOnce) {
     const restest::Container c = program_container();
     const auto names = program_names(c);
     ASSERT_FALSE(names.empty());
     std::set<std::pair<FourCC, FourCC>> seen;
+    std::set<uint32_t> itemIds;
     for (const restest::NameEntry& n : names) {
+        if (n.type == kMenuItem) {
+            EXPECT_TRUE(itemIds.insert(n.id).second) << "menu item " << n.id;
+            continue;
+        }
         EXPECT_TRUE(restest::body_of(c, n.type, n.id).has_value())
             << restest::be32_text(n.type) << " " << n.id;
         EXPECT_TRUE(seen.insert({n.type, n.name}).second) << restest::be32_text(n.name);
@@ -116,8 +125,12 @@ TEST(ProgramContainer, LoaderAgreesWithTheReader) {
         EXPECT_EQ(std::string(body, RES_Size(h)), restest::body_of(c, e.type, e.id));
         RES_Release(&h);
     }
-    for (const restest::NameEntry& n : program_names(c))
-        EXPECT_EQ(RES_MapId(n.type, n.name), n.id) << restest::be32_text(n.name);
+    for (const restest::NameEntry& n : program_names(c)) {
+        if (n.type == kMenuItem)
+            EXPECT_EQ(RES_MapName(n.type, n.id), n.name) << "menu item " << n.id;
+        else
+            EXPECT_EQ(RES_MapId(n.type, n.name), n.id) << restest::be32_text(n.name);
+    }
     char title[50];
     EXPECT_EQ(RES_GetString(title, sizeof title, FCC("NAME")), 37);
     EXPECT_STREQ(title, "Vaultrix Desktop - Brightfen Software");

@@ -53,6 +53,14 @@ void ResourceSet::add(Resource resource) {
     resources_.push_back(std::move(resource));
 }
 
+void ResourceSet::add_name(uint32_t type, uint32_t name, int64_t id, const Location& where) {
+    for (const Resource& other : names_)
+        if (other.type == type && other.id == id)
+            throw CompileError(where, fourcc_text(type) + " " + std::to_string(id) +
+                                          " is already named at " + place(other.where));
+    names_.push_back(Resource{type, id, name, {}, where});
+}
+
 void ResourceSet::finish() {
     std::map<uint32_t, std::set<int64_t>> used;
     for (const Resource& r : resources_)
@@ -69,12 +77,13 @@ void ResourceSet::finish() {
 
     Resource table{kTypeNameTable, 1, 0, "TTBL", {"<name table>", 0}};
     std::string entries;
-    for (const Resource& r : resources_) {
-        if (r.name == 0) continue;
-        put_u32(entries, r.type);
-        put_u32(entries, r.name);
-        put_u32(entries, static_cast<uint32_t>(r.id));
-    }
+    for (const std::vector<Resource>* list : {&resources_, &names_})
+        for (const Resource& r : *list) {
+            if (r.name == 0) continue;
+            put_u32(entries, r.type);
+            put_u32(entries, r.name);
+            put_u32(entries, static_cast<uint32_t>(r.id));
+        }
     put_u32(table.body, static_cast<uint32_t>(entries.size()));
     table.body += entries;
     add(std::move(table));

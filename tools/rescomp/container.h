@@ -32,12 +32,17 @@ class ResourceSet {
     // type and explicit id, or the same type and name, is an error naming
     // both places.
     void add(Resource resource);
+    // Adds a name-table entry without a resource behind it. Such names may
+    // repeat (one command name stands for items of several menu bars); a
+    // second entry with the same type and id is an error naming both places.
+    void add_name(uint32_t type, uint32_t name, int64_t id, const Location& where);
     // Chooses the automatic ids and appends the name table (TTBL 1).
     void finish();
     const std::vector<Resource>& resources() const { return resources_; }
 
   private:
     std::vector<Resource> resources_;
+    std::vector<Resource> names_; // name-only entries: no body, no directory entry
 };
 
 // The container image for resources whose bodies start at file offset

@@ -1,5 +1,6 @@
 #include "kinds.h"
 #include "kind_bitmap.h"
+#include "kind_menu.h"
 
 namespace rescomp {
 
@@ -30,6 +31,7 @@ const std::vector<BlockKind>& block_kinds() {
         {"form", compile_form},
         {"alert", compile_alert},
         {"bitmap", compile_bitmap},
+        {"menu", compile_menu},
     };
     return kinds;
 }

@@ -60,9 +60,34 @@ enum : int16_t {
     ctlSetImage = 30,
 };
 
+// The item comparison of the sort commands: negative, 0 or positive as a
+// sorts before, with or after b.
+using CtlItemCompare = int16_t (*)(const char* a, const char* b, intptr_t context);
+
 // Runs a command on the object (null: the top form's text-focus field, for
-// the commands that take a field). The arguments are pointer-sized; see
-// each command. -1 when the command does not apply.
+// cut, copy, paste, select all, insert, delete and save undo). The
+// arguments are pointer-sized:
+//   ctlPopup (LIST/CLST)           -> the chosen item, or -1
+//   ctlCut, ctlCopy, ctlPaste, ctlSelectAll, ctlUndo, ctlDelete, ctlSaveUndo (FELD)
+//   ctlScrollToSelection, ctlSelectionToView (LIST/CLST)
+//   ctlFont      a: new font (>= 0 sets it)        -> the old font
+//   ctlGetSelection a, b: int16_t* start and end (FELD)
+//   ctlSetSelection a, b: start and end (FELD; clamped to the text)
+//   ctlInsert    a: const char* text, b: length (<= 0: to the NUL), c: -1 to
+//                skip saving the undo copy; inserted at the selection start,
+//                the caret after it, never beyond the field's maximum length
+//   ctlFieldFlags a: bits 1 underline, 2 no tap, 4 numeric, 8 not editable
+//                -> the bits before
+//   ctlSetColour a: 0x00RRGGBB, negative clears; ctlGetColour -> it, or -1
+//   ctlSetDate, ctlSetTime a: seconds since 1904 (the first text becomes the
+//                short date or the time); ctlGetDate, ctlGetTime -> the seconds
+//   ctlSort (LIST/CLST)             by text, ignoring the case of A-Z
+//   ctlSortRange, ctlSortRange2 a: first, b: count (0: to the end),
+//                c: CtlItemCompare or 0, d: its context
+//   ctlSetData a: void*; ctlGetData -> it
+//   ctlSetAction a: action tag, b: its argument; ctlSetImage a: image
+// Results are 0 unless given above; -1 when the command does not apply to
+// the object's kind or there is no object.
 intptr_t GUI_ControlCommand(FormObject* obj, int16_t command, intptr_t a = 0, intptr_t b = 0,
                             intptr_t c = 0, intptr_t d = 0);
 
@@ -96,12 +121,17 @@ Err GUI_ControlInit(FormObject* obj);
 // Frees what GUI_ControlInit allocated (called when the form closes).
 void GUI_ControlFree(FormObject* obj);
 
-// Runs the object's action (pen position x, y; -1, -1 when by key).
+// Runs the object's action (pen position x, y; -1, -1 when by key). The
+// colour, date and time pickers run as modal dialogs; the help and
+// keyboard actions do nothing on the desktop.
 void GUI_ControlAction(FormObject* obj, Form* form, int16_t x, int16_t y);
 
 // Shows page `page` of the tab control `tabTag` (direction: +1/-1 to step
 // from the current page instead, 0 to take page as it is; obj: the object
-// whose page is wanted, or null), redrawing when asked.
+// whose page is wanted, or null), redrawing when asked. The pages of a TABL
+// are the distinct Tbtg tags of the objects after it (up to the next TABL)
+// in order of first appearance; objects of the other pages are hidden.
+// 0; 0xF001 when there is no such TABL or obj is on none of its pages.
 Err GUI_TabShow(Form* form, FourCC tabTag, int16_t direction, int16_t page, FormObject* obj,
                 bool redraw);
 
@@ -114,8 +144,13 @@ bool GUI_FieldHandleEvent(FormObject* field, uint32_t event);
 
 // Pen down on a control that reacts to the pen: presses it and tracks the
 // pen until release (pumping messages with the tracking counter raised); on
-// release over it sends handler message 8 and, unless handled, runs its
-// action. x, y in form coordinates.
+// release over it sends handler message 6, then message 8 (tag, object,
+// kind, release x, y) and, unless handled, runs its action. x, y in form
+// coordinates. A drag bar sends message 13 (tag, object, kind, pen x, y)
+// for every change of its position and on release message 8 with its
+// result in the fourth argument (1 up, 2 down, 3 left, 4 right, 5 vertical
+// drag, 6 horizontal drag) and 0 in the fifth; one with maximum 0 ignores
+// the pen.
 void GUI_ControlPenDown(Form* form, FormObject* obj, int16_t x, int16_t y);
 
 // True when the kind reacts to the pen (hit-testing of pen input).

@@ -42,7 +42,7 @@ enum : int16_t {
     formMsgMenu = 10,
     formMsgVolumes = 11,
     formMsgResized = 12,
-    formMsgDragValue = 13,
+    formMsgDragValue = 13, // tag, control, kind, pen x, pen y
     formMsgFocusMove = 14,
     formMsgFocusNone = 15,
 };
@@ -70,8 +70,10 @@ FourCC GUI_FormLoad(uint32_t id, TagList tags = {});
 
 // Opens a form: parses, fits (or takes from the layout cache), draws it and
 // initialises its controls; it becomes the top form. argMode < 0 formats
-// every MESS text with the eight arguments. 0; 0xFFFF when the resource
-// does not exist; errFormNoSurface; the parser's or allocator's error.
+// every MESS text with the eight arguments (null: all 0). 0; 0xFFFF when
+// the resource does not exist; errFormNoSurface; the parser's or
+// allocator's error; 0xF001 when the module is not started. On failure
+// *out is null and nothing stays open.
 Err GUI_FormOpen(Form** out, uint32_t id, int16_t argMode, FourCC type,
                  const uintptr_t args[8] = nullptr);
 
@@ -109,7 +111,10 @@ const char* GUI_FormGetTitle(Form* form);
 // module is not started.
 Err GUI_EventPost(uint32_t type, uint32_t param1, uint32_t param2, int16_t source);
 // Takes an event translated through the key map under keyMapTag (0: the top
-// form's). 0; 0xFA81 when empty; 0xFA82 when translated to nothing.
+// form's); params (optional) receives its two parameters. The pseudo tag
+// $RAW reads the last posted event whole and untranslated and leaves the
+// queue alone. mode is reserved (pass 0). 0; 0xFA81 when empty; 0xFA82
+// when translated to nothing; 0xFA03 when the key module is not started.
 Err GUI_EventGet(uint32_t* type, uint32_t* params, int16_t mode, FourCC keyMapTag);
 
 // 5 when the application must end, else 1.

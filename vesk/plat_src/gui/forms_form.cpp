@@ -5,6 +5,7 @@
 #include "vesk/common/errors.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/resource.h"
+#include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/forms_internal.h"
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/text/fonts.h"
@@ -32,6 +33,7 @@ bool is_upper_tag(uint32_t tag) {
 
 Err destroy_object(Node* node, uintptr_t) {
     FormObject* obj = reinterpret_cast<FormObject*>(node);
+    GUI_ControlFree(obj); // what the controls added: edit state, check marks
     gui_object_free_texts(obj);
     if (obj->program) MEM_Free(&obj->program, 0, kSrc, __LINE__);
     return 0;
@@ -40,6 +42,7 @@ Err destroy_object(Node* node, uintptr_t) {
 Err destroy_form(Node* node, uintptr_t) {
     Form* form = reinterpret_cast<Form*>(node);
     NODE_ListFreeAll(&form->objects, true, 0);
+    if (form->undoText) MEM_Free(&form->undoText, 0, kSrc, __LINE__);
     if (form->title) MEM_Free(&form->title, 0, kSrc, __LINE__);
     if (form->program) MEM_Free(&form->program, 0, kSrc, __LINE__);
     return 0;
@@ -341,6 +344,8 @@ Err GUI_FormAlloc(Form** out) {
     form->timerInterval = -1;
     form->defaultControl = -1;
     form->escapeControl = -1;
+    form->textFocus = form->savedTextFocus = kGuiNoFocus;
+    form->menuItem = -1; // no item shown yet: the first pull-down opens unhighlighted
     *out = form;
     return 0;
 }

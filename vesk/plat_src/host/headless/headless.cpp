@@ -166,6 +166,14 @@ void HeadlessHost::push_key(uint16_t virtualKey) {
     input_.push_back({HostMsg::KeyUp, virtualKey, 1 | hostKeyRepeat | hostKeyRelease, 0, 0});
 }
 
+void HeadlessHost::push_key_down(uint16_t virtualKey) {
+    input_.push_back({HostMsg::KeyDown, virtualKey, 1, 0, 0});
+}
+
+void HeadlessHost::push_key_up(uint16_t virtualKey) {
+    input_.push_back({HostMsg::KeyUp, virtualKey, 1 | hostKeyRepeat | hostKeyRelease, 0, 0});
+}
+
 void HeadlessHost::push_char(uint8_t character) {
     input_.push_back({HostMsg::Char, character, 1, 0, 0});
 }

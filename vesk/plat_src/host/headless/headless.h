@@ -97,6 +97,18 @@ class HeadlessHost : public Host {
     void push_key(uint16_t virtualKey);
     void push_char(uint8_t character);
     void push_click(int32_t x, int32_t y);
+    // One key going down or up (a held modifier stays down until its up).
+    void push_key_down(uint16_t virtualKey);
+    void push_key_up(uint16_t virtualKey);
+    // Pointer messages in client coordinates: left button down, moves, up,
+    // and a right button release.
+    void push_pointer_down(int32_t x, int32_t y) { push_pointer(HostMsg::LeftDown, x, y); }
+    void push_pointer_move(int32_t x, int32_t y) { push_pointer(HostMsg::PointerMove, x, y); }
+    void push_pointer_up(int32_t x, int32_t y) { push_pointer(HostMsg::LeftUp, x, y); }
+    void push_right_click(int32_t x, int32_t y) { push_pointer(HostMsg::RightUp, x, y); }
+    void push_pointer(HostMsg kind, int32_t x, int32_t y) { input_.push_back({kind, 0, 0, x, y}); }
+    // Messages queued and not yet delivered.
+    size_t pending_input() const { return input_.size(); }
     void resize_client(int32_t width, int32_t height);
     bool save_png(const char* path);
     // Window state for tests to inspect.

@@ -1,0 +1,157 @@
+// The modules a form needs (memory, files and resources, debug output,
+// graphics, text, input with the form manager, key mappings) started on the
+// headless host, small test forms compiled from source text and handed to
+// the resource loader as loose resource files, and a form handler that
+// records every message and lets a test react to each.
+#pragma once
+
+#include "tests/support/test_env.h"
+#include "vesk/common/debug.h"
+#include "vesk/common/memory.h"
+#include "vesk/plat_src/controls/input.h"
+#include "vesk/plat_src/controls/keymap.h"
+#include "vesk/plat_src/file/fileio.h"
+#include "vesk/plat_src/graphics/graphics.h"
+#include "vesk/plat_src/gui/controls.h"
+#include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/host/headless/headless.h"
+#include "vesk/plat_src/text/fonts.h"
+
+#include "kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fmtest {
+
+// Virtual keys the tests press.
+enum : uint16_t {
+    vkBack = 8,
+    vkTab = 9,
+    vkShift = 16,
+    vkControl = 17,
+    vkEscape = 27,
+    vkLeft = 37,
+    vkUp = 38,
+    vkRight = 39,
+    vkDown = 40,
+};
+
+// A form handler message as the recorder saw it.
+struct Msg {
+    FourCC form;
+    int16_t message;
+    intptr_t a, b, c, d, e;
+};
+
+// Records every handler message; `react` (optional) answers it.
+struct Recorder {
+    std::vector<Msg> msgs;
+    std::function<int16_t(const Msg&, Form*, FourCC* result)> react;
+    // A form still running after this many virtual milliseconds is ended
+    // with FAIL, so that a broken loop fails the test instead of hanging.
+    uint32_t deadline = 0;
+
+    std::vector<Msg> of(int16_t message) const {
+        std::vector<Msg> out;
+        for (const Msg& m : msgs)
+            if (m.message == message) out.push_back(m);
+        return out;
+    }
+};
+
+inline int16_t record_handler(FourCC formTag, Form* form, uintptr_t context, void* pointer,
+                              int16_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+                              intptr_t e) {
+    auto* rec = reinterpret_cast<Recorder*>(context);
+    const Msg m{formTag, message, a, b, c, d, e};
+    rec->msgs.push_back(m);
+    auto* result = static_cast<FourCC*>(pointer);
+    if (message == formMsgTick && rec->deadline && HOST().ticks() > rec->deadline && *result == 0)
+        *result = FCC("FAIL");
+    return rec->react ? rec->react(m, form, result) : 0;
+}
+
+// The loose resource file name the loader looks for: type and the id's
+// low 16 bits as four hex digits (the tests use ids written in digits only).
+inline std::string loose_name(uint32_t type, int64_t id) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%c%c%c%c%04x.bin", static_cast<char>(type >> 24),
+                  static_cast<char>(type >> 16), static_cast<char>(type >> 8),
+                  static_cast<char>(type), static_cast<unsigned>(id & 0xFFFF));
+    return name;
+}
+
+class FormmanTest : public ::testing::Test {
+  protected:
+    // The forms every test may open; `extra` adds the test's own.
+    void start(const std::string& source) {
+        HOST_Install(&HEADLESS());
+        HeadlessHost& h = HEADLESS();
+        std::fill(std::begin(h.keys_down), std::end(h.keys_down), false);
+        h.sounds.clear();
+        install(source);
+        ASSERT_EQ(MEM_Init(), 0);
+        ASSERT_EQ(FILE_Init(), 0);
+        ASSERT_EQ(DBG_Start(), 0);
+        ASSERT_EQ(GFX_Start(), 0);
+        ASSERT_EQ(TXT_Start(), 0);
+        ASSERT_EQ(GUI_InputStart(), 0);
+        ASSERT_EQ(KEY_Start(), 0);
+        started = true;
+    }
+    void TearDown() override {
+        if (!started) return;
+        KEY_Stop();
+        GUI_InputStop();
+        TXT_Stop();
+        GFX_Stop();
+        DBG_Stop();
+        FILE_Shutdown();
+        MEM_Shutdown();
+    }
+
+    // Compiles the form sources and writes each resource where the loader
+    // finds resources missing from the program's container.
+    void install(const std::string& source) {
+        rescomp::SourceFile file{"forms.txt", {}};
+        std::istringstream in(source);
+        for (std::string line; std::getline(in, line);) file.lines.push_back(line);
+        rescomp::ResourceSet set;
+        rescomp::compile_source(file, rescomp::BuildInfo{"01/01/90-00:00"}, set);
+        const std::string dir = home.path() + "/Documents/bin/bin.eng/";
+        for (const rescomp::Resource& r : set.resources())
+            if (r.id >= 0) write_host_file(dir + loose_name(r.type, r.id), r.body);
+    }
+
+    // Loads the form with the recorder as its handler and a tick interval.
+    FourCC load(uint32_t id, TagList extra = {}) {
+        rec.deadline = HOST().ticks() + 60000;
+        if (extra.size() == 0)
+            return GUI_FormLoad(id, {{formTagHandler, &record_handler}, {formTagContext, &rec},
+                                     {formTagInterval, 100}});
+        const Tag* t = extra.begin();
+        return GUI_FormLoad(id, {{formTagHandler, &record_handler},
+                                 {formTagContext, &rec},
+                                 {formTagInterval, 100},
+                                 t[0]});
+    }
+
+    static FormObject* object(Form* form, const char* tag) { return GUI_ObjectFind(form, tag4(tag)); }
+    static FourCC tag4(const char* t) {
+        return static_cast<FourCC>(static_cast<uint8_t>(t[0])) << 24 |
+               static_cast<FourCC>(static_cast<uint8_t>(t[1])) << 16 |
+               static_cast<FourCC>(static_cast<uint8_t>(t[2])) << 8 | static_cast<uint8_t>(t[3]);
+    }
+
+    TempHome home;
+    Recorder rec;
+    bool started = false;
+};
+
+} // namespace fmtest
