@@ -3,6 +3,9 @@
 // request, including a HotSync synchronisation with role suffixes.
 #include "tests/cardsync/sync_fixture.h"
 
+#include "vesk/plat_src/gui/controls.h"
+#include "vesk/plat_src/gui/forms.h"
+#include "vesk/plat_src/gui/forms_internal.h"
 #include "vesk/plat_src/machine/hotsync.h"
 #include "vesk/plat_src/machine/registry.h"
 
@@ -111,6 +114,78 @@ TEST_F(Targets, HotSyncUsersComeLastFoundFirstWithTheirNames) {
     EXPECT_EQ(selected, 0);
     // The missing install folders were made.
     EXPECT_TRUE(fs::is_directory(folder / "BobJ" / "Install"));
+}
+
+// A form in memory with a list, its popup trigger and, when given, a $Dsk
+// control with that first item.
+struct TargetForm {
+    Form* form = nullptr;
+    FormObject* list = nullptr;
+    FormObject* trigger = nullptr;
+    explicit TargetForm(const char* diskWord = nullptr) {
+        EXPECT_EQ(GUI_FormAlloc(&form), 0);
+        list = add(FCC("LIST"), FCC("lvol"));
+        trigger = add(FCC("PTRG"), FCC("tvol"));
+        if (diskWord) {
+            EXPECT_EQ(GUI_ControlSetText(add(FCC("STRG"), FCC("$Dsk")), 0, diskWord), 0);
+        }
+    }
+    ~TargetForm() { GUI_FormFree(&form); }
+    FormObject* add(FourCC kind, FourCC tag) {
+        FormObject* obj = nullptr;
+        EXPECT_EQ(gui_object_new(form, &obj), 0);
+        obj->kind = kind;
+        obj->tag = tag;
+        return obj;
+    }
+    std::vector<std::string> items() const {
+        std::vector<std::string> out;
+        for (int16_t i = 0; i < list->textCount; ++i) out.push_back(list->texts[i]);
+        return out;
+    }
+    std::string label() const { return trigger->textCount > 0 ? trigger->texts[0] : "<none>"; }
+};
+
+TEST_F(Targets, FillingAListSelectsTheTargetAndLabelsTheTrigger) {
+    drives({{'E', "e"}, {'F', "f"}});
+    fs::create_directories(base_ / "e" / "CARD");
+    fs::create_directories(base_ / "f" / "DCIM");
+    const std::vector<std::string> all{"Disk E:/\n-204", "Disk F:/\n-205", "ActiveSync\n-300",
+                                       "Windows Desktop\n1"};
+    struct Case {
+        int16_t volume;
+        int16_t selected;
+    } cases[] = {{-205, 1}, {-300, 2}, {1, 3}, {0, 3}, {-210, 3}, {-204, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        TargetForm f;
+        EXPECT_EQ(SYNC_FillTargetList(f.form, FCC("lvol"), FCC("tvol"), c.volume), 0);
+        EXPECT_EQ(f.items(), all);
+        EXPECT_EQ(GUI_ControlGetValue(f.list), c.selected);
+        EXPECT_EQ(f.label(), all[size_t(c.selected)]) << "the whole entry, data lines too";
+    }
+}
+
+TEST_F(Targets, RefillingReplacesTheItemsAndADiskWordControlNamesDrives) {
+    drives({{'E', "e"}});
+    fs::create_directories(base_ / "e" / "CARDSYNC");
+    TargetForm f("Karte");
+    for (const char* old : {"old 1", "old 2", "old 3", "old 4", "old 5"})
+        ASSERT_EQ(GUI_ControlSetText(f.list, f.list->textCount, old), 0);
+    EXPECT_EQ(SYNC_FillTargetList(f.form, FCC("lvol"), FCC("tvol"), -204), 0);
+    EXPECT_EQ(f.items(), (std::vector<std::string>{"Karte E:/\n-204", "ActiveSync\n-300",
+                                                   "Windows Desktop\n1"}));
+    EXPECT_EQ(f.label(), "Karte E:/\n-204");
+}
+
+TEST_F(Targets, MissingControlsAreLeftOut) {
+    TargetForm f;
+    EXPECT_EQ(SYNC_FillTargetList(f.form, FCC("none"), FCC("tvol"), -300), 0);
+    EXPECT_EQ(f.label(), "ActiveSync\n-300");
+    EXPECT_EQ(SYNC_FillTargetList(f.form, FCC("lvol"), FCC("gone"), 1), 0);
+    EXPECT_EQ(f.items().size(), 2u);
+    EXPECT_EQ(f.label(), "ActiveSync\n-300") << "no trigger of that tag, nothing relabelled";
+    EXPECT_EQ(SYNC_FillTargetList(nullptr, FCC("lvol"), FCC("tvol"), 1), 0);
 }
 
 TEST_F(Targets, TheUserTable) {

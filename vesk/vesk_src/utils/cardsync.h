@@ -21,6 +21,8 @@
 #include "vesk/plat_src/file/dbase.h"
 #include "vesk/vesk_src/utils/namelist.h"
 
+struct Form;
+
 // Results.
 constexpr Err errSyncNoTarget = 0xF484;      // the shared place is not there
 constexpr Err errSyncHeaderMismatch = 0xFFFD; // header records of L1 and R1 differ
@@ -290,3 +292,12 @@ const char* SYNC_SimulatorFolder();
 // with NL_Free. 0, or the allocator's error.
 [[nodiscard]] Err SYNC_BuildTargetList(NameList** out, int16_t volume, int16_t* selected,
                                        const char* diskWord);
+
+// Fills the list control listTag of form with the target list (its items
+// become the entries, in order; items it had beyond them are removed),
+// selects the entry whose number is volume (the last one, Windows Desktop,
+// when none is or volume is 0) and makes that entry's whole text the label
+// of the popup trigger triggerTag; only its first line shows. A control
+// tagged $Dsk gives the word of drive labels by its first item. A missing
+// control or a shortage of memory leaves that part out. Returns 0.
+Err SYNC_FillTargetList(Form* form, FourCC listTag, FourCC triggerTag, int16_t volume);

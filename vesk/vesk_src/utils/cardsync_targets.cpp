@@ -1,6 +1,8 @@
 // The places a synchronisation can go to: the simulator's card, drives that
 // look like memory cards, HotSync users, ActiveSync and the desktop, as the
 // SyncTarget texts of the target list.
+#include "vesk/plat_src/gui/controls.h"
+#include "vesk/plat_src/gui/forms.h"
 #include "vesk/plat_src/machine/hotsync.h"
 #include "vesk/vesk_src/utils/cardsync.h"
 #include "vesk/vesk_src/utils/cardsync_internal.h"
@@ -118,5 +120,31 @@ Err SYNC_BuildTargetList(NameList** out, int16_t volume, int16_t* selected, cons
     if (volume == 0 || b.selected < 0) b.selected = static_cast<int16_t>(NL_Count(b.list) - 1);
     if (selected) *selected = b.selected;
     *out = b.list;
+    return errNone;
+}
+
+Err SYNC_FillTargetList(Form* form, FourCC listTag, FourCC triggerTag, int16_t volume) {
+    FormObject* list = form != nullptr ? GUI_ObjectFind(form, listTag) : nullptr;
+    FormObject* trigger = form != nullptr ? GUI_ObjectFind(form, triggerTag) : nullptr;
+    FormObject* word = form != nullptr ? GUI_ObjectFind(form, FCC("$Dsk")) : nullptr;
+    const char* diskWord = word != nullptr && word->textCount > 0 ? word->texts[0] : nullptr;
+    NameList* entries = nullptr;
+    int16_t selected = -1;
+    if (SYNC_BuildTargetList(&entries, volume, &selected, diskWord) != errNone) return errNone;
+    const int16_t count = NL_Count(entries);
+    if (list != nullptr) {
+        for (int16_t i = 0; i < count; ++i) {
+            const char* text = nullptr;
+            NL_Get(entries, i, &text, nullptr);
+            (void)GUI_ControlSetText(list, i, text);
+        }
+        // Targets of an earlier filling that are gone now must not stay.
+        while (list->textCount > count) (void)GUI_ControlSetText(list, static_cast<int16_t>(list->textCount - 1), nullptr);
+        (void)GUI_ControlSetValue(list, selected);
+    }
+    const char* label = nullptr;
+    if (trigger != nullptr && NL_Get(entries, selected, &label, nullptr) == errNone && label != nullptr)
+        (void)GUI_ControlSetText(trigger, 0, label);
+    NL_Free(&entries);
     return errNone;
 }
