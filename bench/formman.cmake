@@ -4,6 +4,3 @@ file(GLOB FORMMAN_BENCH_RESCOMP CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/resc
 list(FILTER FORMMAN_BENCH_RESCOMP EXCLUDE REGEX "rescomp_main\\.cpp$")
 target_sources(bench_${name} PRIVATE ${FORMMAN_BENCH_RESCOMP})
 target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/rescomp)
-# GCC 12 reports false -Wrestrict overlaps in the compiler's string code
-# when it is optimised; they are not the benchmark's concern.
-set_source_files_properties(${FORMMAN_BENCH_RESCOMP} PROPERTIES COMPILE_OPTIONS -Wno-restrict)

@@ -102,7 +102,7 @@ Item read_item(const std::vector<std::string>& words, const Location& where) {
     if (words[0] == "separator") {
         if (words.size() != 2) throw CompileError(where, "'separator' takes its item id only");
         item.id = item_id(words[1], where);
-        item.text = "-";
+        item.text.assign(1, '-');
         return item;
     }
     if (words.size() < 4 || words.size() > 5)

@@ -12,8 +12,13 @@ namespace {
 
 std::string describe(const Location& where, const std::string& message) {
     std::string text = where.file;
-    if (where.line > 0) text += ":" + std::to_string(where.line);
-    return text + ": error: " + message;
+    if (where.line > 0) {
+        text += ':';
+        text += std::to_string(where.line);
+    }
+    text += ": error: ";
+    text += message;
+    return text;
 }
 
 int hex_value(char c) {
