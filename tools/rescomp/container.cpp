@@ -1,5 +1,7 @@
 #include "container.h"
 
+#include "bytes.h"
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -10,13 +12,6 @@ namespace {
 
 constexpr size_t kTrailerSize = 12;
 constexpr size_t kEntrySize = 16;
-
-void put_u32(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>(v >> 24));
-    out.push_back(static_cast<char>(v >> 16));
-    out.push_back(static_cast<char>(v >> 8));
-    out.push_back(static_cast<char>(v));
-}
 
 uint32_t get_u32(const std::string& in, size_t at) {
     return (static_cast<uint32_t>(static_cast<unsigned char>(in[at])) << 24) |

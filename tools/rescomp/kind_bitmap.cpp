@@ -2,6 +2,8 @@
 // records (uncompressed, version 2).
 #include "kind_bitmap.h"
 
+#include "bytes.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -20,18 +22,6 @@ constexpr uint8_t kGreyIndex[16] = {255, 215, 216, 190, 217, 218, 165, 219,
                                     220, 50,  221, 222, 25,  223, 224, 0};
 constexpr uint8_t kBlueStep[6] = {0, 6, 12, 108, 114, 120};
 
-void put_u16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-    out.push_back(static_cast<char>(v & 0xFF));
-}
-void put_u32(std::string& out, uint32_t v) {
-    put_u16(out, v >> 16);
-    put_u16(out, v & 0xFFFF);
-}
-void pad4(std::string& out) {
-    while (out.size() % 4)
-        out.push_back('\0');
-}
 void put_number(std::string& out, const char* tag, uint32_t value) {
     out += tag;
     out += "#_";

@@ -5,6 +5,7 @@
 // round-down operator because "#" starts a comment. The compiler places
 // FBeg after the form attributes, the title right after it, FEnd inside the
 // last object and popup links after the objects.
+#include "bytes.h"
 #include "kinds.h"
 
 #include <algorithm>
@@ -42,14 +43,6 @@ template <size_t N> bool listed(const char* const (&list)[N], const std::string&
                        [&](const char* s) { return word == s; });
 }
 
-void put32(std::string& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-void pad4(std::string& out) {
-    while (out.size() % 4) out.push_back('\0');
-}
-
 bool is_upper_word(const std::string& w) {
     return w.size() == 4 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -69,14 +62,13 @@ std::string program(const std::vector<std::string>& words, size_t from, size_t t
             if (n > 0xFFFF || (n >> 8) == '_')
                 throw CompileError(where, "the number " + w + " cannot be written in a layout program");
             out += "#_";
-            out.push_back(static_cast<char>(n >> 8));
-            out.push_back(static_cast<char>(n & 0xFF));
+            put_u16(out, n);
         } else if (listed(kNames, w)) {
             out += w;
         } else if (listed(kTagNames, w)) {
             if (i + 1 >= to) throw CompileError(where, "'" + w + "' needs a tag");
             out += w;
-            put32(out, parse_fourcc(words[++i], where));
+            put_u32(out, parse_fourcc(words[++i], where));
         } else {
             throw CompileError(where, "'" + w + "' is not part of the layout language");
         }
@@ -116,7 +108,7 @@ std::string object_item(const std::vector<std::string>& words, const Location& w
     if (listed(kObjectFourCCs, tag)) {
         if (words.size() != 2) throw CompileError(where, "'" + tag + "' needs one value");
         std::string out = tag;
-        put32(out, fourcc_or_number(words[1], where));
+        put_u32(out, fourcc_or_number(words[1], where));
         return out;
     }
     if (words.size() != 1) throw CompileError(where, "the flag '" + tag + "' takes no value");
@@ -132,11 +124,9 @@ struct FormSource {
 
 std::string read_object(const std::string& kind, Cursor& cursor, const Location& start) {
     std::string attrs;
-    while (!cursor.at_end()) {
-        const std::string& line = cursor.take();
-        const Location where = cursor.here();
-        const std::vector<std::string> words = split_words(line, where);
-        if (words.empty()) continue;
+    std::vector<std::string> words;
+    Location where;
+    while (next_words(cursor, words, where)) {
         if (words[0] == "end") return kind + std::string(4, '\0') + attrs;
         attrs += object_item(words, where);
     }
@@ -150,7 +140,7 @@ void form_line(FormSource& src, const std::vector<std::string>& words, Cursor& c
     if (tag == "TITL") {
         const std::string block = text_item(words, where);
         src.title = tag;
-        put32(src.title, static_cast<uint32_t>(block.size()));
+        put_u32(src.title, static_cast<uint32_t>(block.size()));
         src.title += block;
     } else if (listed(kFormColours, tag)) {
         char hex[8];
@@ -159,7 +149,7 @@ void form_line(FormSource& src, const std::vector<std::string>& words, Cursor& c
         block.push_back('\0');
         pad4(block);
         src.attributes += tag;
-        put32(src.attributes, static_cast<uint32_t>(block.size() + 4));
+        put_u32(src.attributes, static_cast<uint32_t>(block.size() + 4));
         src.attributes += block;
     } else if (tag == "PLST") {
         const auto to = std::find(words.begin(), words.end(), "to");
@@ -168,14 +158,14 @@ void form_line(FormSource& src, const std::vector<std::string>& words, Cursor& c
         const std::string body = "Trig" + program(words, 1, split, where) + "List" +
                                  program(words, split + 1, words.size(), where);
         src.links += tag;
-        put32(src.links, static_cast<uint32_t>(body.size()));
+        put_u32(src.links, static_cast<uint32_t>(body.size()));
         src.links += body;
     } else if (listed(kFormPrograms, tag)) {
         src.attributes += tag + program(words, 1, words.size(), where);
     } else if (listed(kFormFourCCs, tag)) {
         if (words.size() != 2) throw CompileError(where, "'" + tag + "' needs one value");
         src.attributes += tag;
-        put32(src.attributes, fourcc_or_number(words[1], where));
+        put_u32(src.attributes, fourcc_or_number(words[1], where));
     } else if (is_upper_word(tag)) {
         if (words.size() != 1) throw CompileError(where, "an object line holds only its kind");
         src.objects.push_back(read_object(tag, cursor, where));
@@ -191,7 +181,7 @@ std::string assemble(const FormSource& src) {
         std::string item = src.objects[i];
         if (i + 1 == src.objects.size()) item += "FEnd";
         std::string length;
-        put32(length, static_cast<uint32_t>(item.size() - 8));
+        put_u32(length, static_cast<uint32_t>(item.size() - 8));
         item.replace(4, 4, length);
         body += item;
     }
@@ -204,15 +194,13 @@ void compile_form_kind(const BlockHeader& header, Cursor& cursor, ResourceSet& o
                        uint32_t type, const char* typeText) {
     if (!header.rest.empty()) throw CompileError(header.where, "the header takes nothing after the name");
     FormSource src;
-    while (!cursor.at_end()) {
-        const std::string& line = cursor.take();
-        const Location where = cursor.here();
-        const std::vector<std::string> words = split_words(line, where);
-        if (words.empty()) continue;
+    std::vector<std::string> words;
+    Location where;
+    while (next_words(cursor, words, where)) {
         if (words[0] == "end") {
             const std::string body = assemble(src);
             std::string resource = typeText;
-            put32(resource, static_cast<uint32_t>(body.size()));
+            put_u32(resource, static_cast<uint32_t>(body.size()));
             resource += body;
             out.add(Resource{type, header.id, header.name, std::move(resource), header.where});
             return;

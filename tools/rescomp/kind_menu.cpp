@@ -4,6 +4,8 @@
 // the name table as MITM entries (name, item id).
 #include "kind_menu.h"
 
+#include "bytes.h"
+
 #include <algorithm>
 
 namespace rescomp {
@@ -69,18 +71,8 @@ int text_units(const std::string& text) {
     return (pixels + kPixelsPerUnit - 1) / kPixelsPerUnit;
 }
 
-void put16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-    out.push_back(static_cast<char>(v & 0xFF));
-}
-
-void put32(std::string& out, uint32_t v) {
-    put16(out, v >> 16);
-    put16(out, v & 0xFFFF);
-}
-
 void put_rect(std::string& out, int left, int top, int width, int height) {
-    for (int v : {left, top, width, height}) put16(out, static_cast<uint32_t>(v) & 0xFFFF);
+    for (int v : {left, top, width, height}) put_u16(out, static_cast<uint32_t>(v) & 0xFFFF);
 }
 
 uint16_t item_id(const std::string& word, const Location& where) {
@@ -117,11 +109,9 @@ Item read_item(const std::vector<std::string>& words, const Location& where) {
 
 std::vector<Menu> read_menus(const BlockHeader& header, Cursor& cursor) {
     std::vector<Menu> menus;
-    while (!cursor.at_end()) {
-        const std::string& line = cursor.take();
-        const Location where = cursor.here();
-        const std::vector<std::string> words = split_words(line, where);
-        if (words.empty()) continue;
+    std::vector<std::string> words;
+    Location where;
+    while (next_words(cursor, words, where)) {
         if (words[0] == "end") {
             if (words.size() != 1) throw CompileError(where, "'end' stands alone");
             if (menus.empty()) throw CompileError(header.where, "the menu bar has no pull-down");
@@ -153,11 +143,11 @@ std::string assemble(const std::vector<Menu>& menus, const Location& where) {
     if (textAt > kMaxItemOffset) throw CompileError(where, "the menu bar has too many items");
 
     std::string head(20, '\0');
-    put16(head, 0xFFFF); // current menu: none yet
-    put16(head, 0);      // current item
-    put16(head, 0);
-    put16(head, static_cast<uint32_t>(menus.size()));
-    put32(head, 0);
+    put_u16(head, 0xFFFF); // current menu: none yet
+    put_u16(head, 0);      // current item
+    put_u16(head, 0);
+    put_u16(head, static_cast<uint32_t>(menus.size()));
+    put_u32(head, 0);
 
     std::string records, items, texts;
     int left = kFirstTitleUnits;
@@ -181,18 +171,18 @@ std::string assemble(const std::vector<Menu>& menus, const Location& where) {
         int width = kInsetUnits + textWidth + (keyWidth ? 3 * kInsetUnits + keyWidth : 0) + kInsetUnits + 1;
         width = std::max(width, titleWidth);
 
-        put32(records, 0);
+        put_u32(records, 0);
         put_rect(records, left, kBarUnits, width, height);
-        put32(records, 0);
+        put_u32(records, 0);
         put_rect(records, left, 0, titleWidth, kBarUnits);
-        put32(records, add_text(m.title));
-        put16(records, static_cast<uint32_t>(m.items.size()));
-        put32(records, static_cast<uint32_t>(nextItem));
+        put_u32(records, add_text(m.title));
+        put_u16(records, static_cast<uint32_t>(m.items.size()));
+        put_u32(records, static_cast<uint32_t>(nextItem));
         for (const Item& item : m.items) {
-            put16(items, item.id);
+            put_u16(items, item.id);
             items.push_back(static_cast<char>(item.shortcut));
             items.push_back('\0');
-            put32(items, add_text(item.text));
+            put_u32(items, add_text(item.text));
         }
         nextItem += m.items.size() * kItemRecordSize;
         left += titleWidth;

@@ -38,11 +38,9 @@ const std::vector<BlockKind>& block_kinds() {
 
 void compile_source(const SourceFile& file, const BuildInfo& info, ResourceSet& out) {
     Cursor cursor(file);
-    while (!cursor.at_end()) {
-        const std::string& line = cursor.take();
-        const Location where = cursor.here();
-        std::vector<std::string> words = split_words(line, where);
-        if (words.empty()) continue;
+    std::vector<std::string> words;
+    Location where;
+    while (next_words(cursor, words, where)) {
         const BlockKind* kind = nullptr;
         for (const BlockKind& k : block_kinds())
             if (words[0] == k.keyword) kind = &k;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace rescomp {
 
@@ -92,6 +93,19 @@ std::vector<std::string> split_words(const std::string& line, const Location& wh
         i = end;
     }
     return words;
+}
+
+bool next_words(Cursor& cursor, std::vector<std::string>& words, Location& where) {
+    while (!cursor.at_end()) {
+        const std::string& line = cursor.take();
+        const Location here = cursor.here();
+        std::vector<std::string> found = split_words(line, here);
+        if (found.empty()) continue;
+        words = std::move(found);
+        where = here;
+        return true;
+    }
+    return false;
 }
 
 bool is_quoted(const std::string& word) {

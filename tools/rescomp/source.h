@@ -63,6 +63,11 @@ class Cursor {
 // that runs to the end of the line.
 std::vector<std::string> split_words(const std::string& line, const Location& where);
 
+// Takes lines up to the next one that holds words (blank and comment-only
+// lines hold none), splits it into `words` and sets `where` to its
+// location. False, with both left alone, when the file ends first.
+bool next_words(Cursor& cursor, std::vector<std::string>& words, Location& where);
+
 bool is_quoted(const std::string& word);
 // The bytes of a quoted word with its escapes resolved: \n, \t, \\, \",
 // and \xHH for one raw Windows-1252 byte. The rest is UTF-8 and converted.

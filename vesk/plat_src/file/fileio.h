@@ -154,6 +154,9 @@ Err FILE_VolumeLabel(int16_t volume, char* buffer, int32_t size);
 // to 32 bits; any output may be null. 0; errFileBadVolume for a volume out
 // of range; errFileHostRefused for the RAM disk or when the host refuses.
 Err FILE_VolumeSpace(int16_t volume, uint32_t* used, uint32_t* free, uint32_t* total);
+// The same in 64-bit byte counts, for displays that must stay right on
+// drives of 4 GiB and more.
+Err FILE_VolumeSpace64(int16_t volume, uint64_t* used, uint64_t* free, uint64_t* total);
 
 // The volume's current directory into dir (at least kFileDirMax bytes).
 // 0 or errFileBadVolume.

@@ -385,6 +385,16 @@ Err FILE_VolumeLabel(int16_t volume, char* buffer, int32_t size) {
 }
 
 Err FILE_VolumeSpace(int16_t volume, uint32_t* used, uint32_t* free, uint32_t* total) {
+    uint64_t u = 0, f = 0, t = 0;
+    const Err err = FILE_VolumeSpace64(volume, &u, &f, &t);
+    if (err) return err;
+    if (used) *used = clamp32(u);
+    if (free) *free = clamp32(f);
+    if (total) *total = clamp32(t);
+    return errNone;
+}
+
+Err FILE_VolumeSpace64(int16_t volume, uint64_t* used, uint64_t* free, uint64_t* total) {
     FileGlobals* g = file_globals();
     if (!g) return errFileNotStarted;
     const FileVolume* v = file_volume(g, volume);
@@ -395,8 +405,8 @@ Err FILE_VolumeSpace(int16_t volume, uint32_t* used, uint32_t* free, uint32_t* t
     unsigned long long all = static_cast<unsigned long long>(st.f_blocks) * unit;
     unsigned long long avail = static_cast<unsigned long long>(st.f_bavail) * unit;
     unsigned long long unused = static_cast<unsigned long long>(st.f_bfree) * unit;
-    if (used) *used = clamp32(all >= unused ? all - unused : 0);
-    if (free) *free = clamp32(avail);
-    if (total) *total = clamp32(all);
+    if (used) *used = all >= unused ? all - unused : 0;
+    if (free) *free = avail;
+    if (total) *total = all;
     return errNone;
 }

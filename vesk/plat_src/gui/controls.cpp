@@ -7,6 +7,7 @@
 #include "vesk/common/strings.h"
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/forms_internal.h"
 #include "vesk/plat_src/text/fonts.h"
 
 #include <algorithm>
@@ -21,24 +22,6 @@ constexpr uint32_t kColourSet = 0x80000000;
 bool is_kind(const FormObject* obj, const char (&kind)[5]) { return obj->kind == FCC(kind); }
 
 bool is_dragbar(const FormObject* obj) { return is_kind(obj, "HDRG") || is_kind(obj, "VDRG"); }
-
-// Deletes each "&" of a label and makes the character after it the
-// accelerator, as labels read from resources are treated.
-void scan_accelerator(FormObject* obj, char* text) {
-    obj->accelerator = 0;
-    obj->acceleratorPos = kGuiNoAccelerator;
-    size_t len = std::strlen(text);
-    for (size_t i = 0; i < len; ++i) {
-        if (text[i] != '&') continue;
-        std::memmove(text + i, text + i + 1, len - i);
-        --len;
-        if (i >= len) break;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        obj->accelerator = static_cast<uint8_t>(c);
-        obj->acceleratorPos = static_cast<uint8_t>(std::min<size_t>(i, 254));
-    }
-}
 
 // Grows or shrinks a CLST's check marks to its item count; marks of items
 // that stay keep their state. False when out of memory.
@@ -433,7 +416,7 @@ Err GUI_ControlSetText(FormObject* obj, int16_t index, const char* text) {
     if (MEM_Alloc(&copy, len + 1, 0, false, 0, kSrc, __LINE__)) return errMemNoMemory;
     std::memcpy(copy, text, static_cast<size_t>(len) + 1);
     if (index == 0 && (is_kind(obj, "BUTN") || is_kind(obj, "BTNS") || is_kind(obj, "PUSH")))
-        scan_accelerator(obj, copy);
+        gui_scan_accelerator(obj, copy);
     if (Err err = store_item(obj, index, copy)) {
         MEM_Free(&copy, 0, kSrc, __LINE__);
         return err;

@@ -31,6 +31,7 @@
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/controls_internal.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/text/fonts.h"
 
@@ -155,13 +156,9 @@ void polygon(const Ctx& c, const GfxPoint* pts, int32_t n, int32_t x, int32_t y,
                     static_cast<int32_t>(colour));
 }
 
+// A negative font (none chosen) draws in font 0.
 DrawState text_state(int16_t font, uint32_t colour) {
-    DrawState st;
-    GFX_DrawStateInit(&st);
-    GFX_SetForeColor(&st, colour);
-    GFX_SetFont(&st, static_cast<uint32_t>(font < 0 ? 0 : font));
-    st.textFlags |= txtTransparent;
-    return st;
+    return gui_text_state(font < 0 ? 0 : font, colour);
 }
 
 // The width of the first length characters (all of them when length < 0).

@@ -6,6 +6,7 @@
 #include "vesk/plat_src/graphics/primitives.h"
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/forms_internal.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/text/fonts.h"
 
@@ -30,19 +31,8 @@ int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
 
 void text_at(Surface* surface, const char* text, int32_t x, int32_t y, uint32_t colour,
              int32_t font = 0) {
-    DrawState st;
-    GFX_DrawStateInit(&st);
-    GFX_SetForeColor(&st, colour);
-    st.textFlags |= txtTransparent;
-    GFX_SetFont(&st, static_cast<uint32_t>(font));
+    const DrawState st = gui_text_state(font, colour);
     TXT_DrawText(surface, &st, text, 0, s16(x), s16(y));
-}
-
-int16_t text_width(const char* text, int32_t font = 0) {
-    DrawState st;
-    GFX_DrawStateInit(&st);
-    GFX_SetFont(&st, static_cast<uint32_t>(font));
-    return TXT_TextWidth(&st, text, 0);
 }
 
 uint32_t mix(uint32_t a, uint32_t b, int step, int steps) {
@@ -65,7 +55,7 @@ void draw_modal_frame(Surface* surface, const Form* form) {
     GFX_FillRect(surface, nullptr, r.left, r.top, r.width, th,
                  static_cast<int32_t>(form->colours[cTitle]), 0);
     if (form->title) {
-        const int32_t x = r.left + (r.width - text_width(form->title)) / 2;
+        const int32_t x = r.left + (r.width - gui_text_width(form->title, 0)) / 2;
         const int32_t y = r.top + (th - TXT_LineHeight(0)) / 2;
         text_at(surface, form->title, x, y, kTitleText);
     }
@@ -78,7 +68,7 @@ void draw_screen_title(Surface* surface, const Form* form) {
     const Rect& r = form->rect;
     const int32_t s = gui_scaled(1);
     const int16_t th = form->titleRect.height;
-    int32_t barW = text_width(form->title) + th;
+    int32_t barW = gui_text_width(form->title, 0) + th;
     if (r.width > 320 * s) {
         int32_t nearest = r.width + 5 * s;
         for (const Node* n = form->objects.next; n != &form->objects; n = n->next) {
@@ -143,7 +133,7 @@ void draw_plain_object(Surface* surface, FormObject* o, int16_t x, int16_t y) {
     for (int16_t i = 0; i < lines && (i + 1) * lh <= r.height; i++) {
         const char* t = o->texts[i];
         if (!t) continue;
-        const int32_t tw = text_width(t, o->font);
+        const int32_t tw = gui_text_width(t, o->font);
         const bool centred = o->kind == FCC("BUTN") || o->kind == FCC("BTNS");
         const int32_t tx = centred ? x + (r.width - tw) / 2 : x + 2;
         const int32_t ty = o->kind == FCC("LIST") ? y + i * lh : y + (r.height - lh) / 2;

@@ -411,12 +411,22 @@ Err GUI_ObjectSetBounds(FormObject* obj, const Rect* r) {
 }
 
 Err GUI_ObjectSetFlags(FormObject* obj, uint32_t flags, int16_t mode) {
+    const uint32_t before = obj->flags;
     switch (mode) {
-    case 0: obj->flags = flags; return 0;
-    case 1: obj->flags |= flags; return 0;
-    case 2: obj->flags &= ~flags; return 0;
+    case 0: obj->flags = flags; break;
+    case 1: obj->flags |= flags; break;
+    case 2: obj->flags &= ~flags; break;
     default: return errGuiBadParams;
     }
+    // Hiding or showing an object on a form that is on screen shows at once.
+    const uint32_t changed = (before ^ obj->flags) & objNotUsable;
+    if (changed && obj->owner && obj->owner->drawn) {
+        if (obj->flags & objNotUsable)
+            GUI_ControlErase(obj);
+        else
+            GUI_ControlDraw(obj);
+    }
+    return 0;
 }
 
 bool GUI_ObjectMayBePrevious(const FormObject* obj) {

@@ -1,4 +1,5 @@
-// Helpers shared by the form parser and the re-layout operations.
+// Helpers shared by the form parser, the re-layout operations and the
+// controls.
 #pragma once
 
 #include "vesk/plat_src/gui/forms.h"
@@ -19,3 +20,9 @@ int16_t gui_title_height(const Form* form);
 // Shrinks a modal form that is at least 240 x 200 units to exactly that,
 // centred in the parent.
 void gui_modal_cap(Form* form, const Rect& parent);
+
+// Deletes each "&" of a button label in place and makes the character
+// after the last one (A-Z folded to lower case) the object's accelerator,
+// at its position in the shortened label. Clears the accelerator first, so
+// a label without "&" leaves the object with none.
+void gui_scan_accelerator(FormObject* obj, char* text);

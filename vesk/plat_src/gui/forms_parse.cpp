@@ -39,21 +39,6 @@ int32_t text_length(const uint8_t* p, const uint8_t* end) {
     return nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - p) : -1;
 }
 
-// Deletes each "&" and makes the character after it the accelerator.
-void scan_accelerator(FormObject* obj, char* text) {
-    size_t len = std::strlen(text);
-    for (size_t i = 0; i < len; ++i) {
-        if (text[i] != '&') continue;
-        std::memmove(text + i, text + i + 1, len - i);
-        --len;
-        if (i >= len) break;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        obj->accelerator = static_cast<uint8_t>(c);
-        obj->acceleratorPos = static_cast<uint8_t>(std::min<size_t>(i, 254));
-    }
-}
-
 void add_text(FormObject* obj, const uint8_t* text, size_t length) {
     char* copy = copy_bytes(text, length);
     if (!copy) return; // a failed text allocation drops the text
@@ -67,7 +52,7 @@ void add_text(FormObject* obj, const uint8_t* text, size_t length) {
     obj->acceleratorPos = kGuiNoAccelerator;
     obj->accelerator = 0;
     if (obj->kind == FCC("BUTN") || obj->kind == FCC("BTNS") || obj->kind == FCC("PUSH"))
-        scan_accelerator(obj, copy);
+        gui_scan_accelerator(obj, copy);
 }
 
 struct FlagTag {
@@ -295,6 +280,22 @@ void auto_layout_one(FormObject* o, Form* form, const Rect& parent, LayoutPrev* 
 }
 
 } // namespace
+
+void gui_scan_accelerator(FormObject* obj, char* text) {
+    obj->accelerator = 0;
+    obj->acceleratorPos = kGuiNoAccelerator;
+    size_t len = std::strlen(text);
+    for (size_t i = 0; i < len; ++i) {
+        if (text[i] != '&') continue;
+        std::memmove(text + i, text + i + 1, len - i);
+        --len;
+        if (i >= len) break;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        obj->accelerator = static_cast<uint8_t>(c);
+        obj->acceleratorPos = static_cast<uint8_t>(std::min<size_t>(i, 254));
+    }
+}
 
 Err GUI_ObjectParse(FormObject* obj, Form* form, const Rect& parent, LayoutPrev* prev,
                     const uint8_t* bytes, uint32_t length, uint32_t passes, int16_t spacing) {

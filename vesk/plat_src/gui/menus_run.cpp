@@ -8,6 +8,7 @@
 #include "vesk/plat_src/graphics/primitives.h"
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/text/fonts.h"
 
@@ -39,12 +40,7 @@ Rect scaled(const Rect& r) {
                 s16(gui_scaled(r.height))};
 }
 
-int32_t text_width(const char* text) {
-    DrawState st;
-    GFX_DrawStateInit(&st);
-    GFX_SetFont(&st, kMenuFont);
-    return TXT_TextWidth(&st, text, 0);
-}
+int32_t text_width(const char* text) { return gui_text_width(text, kMenuFont); }
 
 std::string shortcut_label(uint8_t letter) {
     return std::string(kShortcutPrefix) + static_cast<char>(letter);
@@ -191,11 +187,7 @@ void MenuSession::present(const Rect& r) const {
 
 void MenuSession::draw_text(const char* text, int32_t x, int32_t y, int32_t width,
                             uint32_t colour) const {
-    DrawState st;
-    GFX_DrawStateInit(&st);
-    GFX_SetForeColor(&st, colour);
-    GFX_SetFont(&st, kMenuFont);
-    st.textFlags |= txtTransparent;
+    DrawState st = gui_text_state(kMenuFont, colour);
     TXT_DrawText(screen_, &st, text, 0, s16(x), s16(y),
                  {{txtTagWidth, static_cast<uintptr_t>(std::max<int32_t>(width, 1))},
                   {txtTagFlags, txtEllipsis}});

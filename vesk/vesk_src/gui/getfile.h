@@ -225,5 +225,5 @@ bool GUI_GetFileEntry(const GetFileState* state, int32_t row, uint32_t* flags, u
 
 // The free-space line: format (null: the built-in "Free: %ldk/%ld%c") with
 // free and total in k or M as the sizes ask. out holds size bytes.
-void GUI_GetFileFreeText(char* out, int32_t size, const char* format, uint32_t totalBytes,
-                         uint32_t freeBytes);
+void GUI_GetFileFreeText(char* out, int32_t size, const char* format, uint64_t totalBytes,
+                         uint64_t freeBytes);

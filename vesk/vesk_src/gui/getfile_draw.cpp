@@ -13,6 +13,7 @@
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/text/fonts.h"
 
 #include <algorithm>
@@ -45,19 +46,6 @@ Origin origin_of(const GetFileState* st) {
     return {st->form->rect.left - clip.left, st->form->rect.top - clip.top};
 }
 
-void set_visible(FormObject* obj, bool visible) {
-    if (!obj) return;
-    const bool shown = !(obj->flags & objNotUsable);
-    if (visible == shown) return;
-    if (visible) {
-        GUI_ObjectSetFlags(obj, objNotUsable, 2);
-        GUI_ControlDraw(obj);
-    } else {
-        GUI_ControlErase(obj);
-        GUI_ObjectSetFlags(obj, objNotUsable, 1);
-    }
-}
-
 bool monochrome(const GetFileState* st) {
     return st->form->screenDepth == 1;
 }
@@ -67,13 +55,13 @@ void update_controls(GetFileState* st) {
     bool anyDirs = false;
     for (int16_t v = 0; v < n; v++)
         anyDirs = anyDirs || (FILE_VolumeFlags(v) & 0x1);
-    set_visible(find(st, "PARN"), anyDirs);
-    set_visible(find(st, "ROOT"), anyDirs);
+    gui_set_visible(find(st, "PARN"), anyDirs);
+    gui_set_visible(find(st, "ROOT"), anyDirs);
     for (int16_t i = 0; i < 5; i++)
-        set_visible(GUI_ObjectFind(st->form, FCC("DEV0") + static_cast<FourCC>(i)),
-                    n >= 2 && i < n);
-    set_visible(find(st, "PATH"), n >= 2 || (FILE_VolumeFlags(0) & 0x1));
-    set_visible(find(st, "LIST"), true);
+        gui_set_visible(GUI_ObjectFind(st->form, FCC("DEV0") + static_cast<FourCC>(i)),
+                        n >= 2 && i < n);
+    gui_set_visible(find(st, "PATH"), n >= 2 || (FILE_VolumeFlags(0) & 0x1));
+    gui_set_visible(find(st, "LIST"), true);
     st->lastDrawnVolumes = n;
 }
 
@@ -98,8 +86,8 @@ void draw_bar_fill(GetFileState* st, int32_t done, int32_t total) {
 
 void draw_free_space(GetFileState* st) {
     if (!find(st, "INFO")) return;
-    uint32_t used = 0, freeBytes = 0, total = 0;
-    if (FILE_VolumeSpace(*st->volume, &used, &freeBytes, &total) != 0) {
+    uint64_t used = 0, freeBytes = 0, total = 0;
+    if (FILE_VolumeSpace64(*st->volume, &used, &freeBytes, &total) != 0) {
         gf_set_info(st, "");
         draw_bar_fill(st, 0, 0);
         return;
@@ -107,10 +95,15 @@ void draw_free_space(GetFileState* st) {
     char text[80];
     GUI_GetFileFreeText(text, sizeof text, gf_form_string(st, FCC("$FRE")), total, freeBytes);
     gf_set_info(st, text);
-    const uint32_t totalK = static_cast<uint32_t>((uint64_t{total} + 512) / 1024);
-    const uint32_t usedK = static_cast<uint32_t>((uint64_t{used} + 1023) / 1024);
-    draw_bar_fill(st, static_cast<int32_t>(std::min<uint32_t>(usedK, totalK)),
-                  static_cast<int32_t>(totalK));
+    // The bar only needs the proportion: drives past 2 TiB are measured in
+    // MiB so that both figures fit.
+    uint64_t totalK = (total + 512) / 1024;
+    uint64_t usedK = std::min((used + 1023) / 1024, totalK);
+    while (totalK > 0x7FFFFFFF) {
+        totalK /= 1024;
+        usedK /= 1024;
+    }
+    draw_bar_fill(st, static_cast<int32_t>(usedK), static_cast<int32_t>(totalK));
 }
 
 // What a file's kind is for the icon table: its database type, else ".EXT"
@@ -170,13 +163,6 @@ void draw_text(Surface* s, const char* text, int32_t x, int32_t y, uint32_t colo
                   {txtTagFore, colour},
                   {txtTagFlags, txtTransparent | txtEllipsis},
                   {txtTagWidth, width}});
-}
-
-int32_t text_width(const char* text, int16_t font) {
-    DrawState st{};
-    GFX_DrawStateInit(&st);
-    GFX_SetFont(&st, static_cast<uint32_t>(font));
-    return TXT_TextWidth(&st, text, 0);
 }
 
 // The icon, scaled to the row's height, on the row's background.
@@ -272,14 +258,14 @@ bool draw_row(GetFileState* st, int32_t row, int32_t j, int32_t x, int32_t y, in
     left += iconSize + kIconGap;
     const int16_t font = dir ? st->dirFont : st->fileFont;
     const int32_t right = x + width - kEdge;
-    const int32_t descWidth = description[0] ? text_width(description, st->fileFont) : 0;
+    const int32_t descWidth = description[0] ? gui_text_width(description, st->fileFont) : 0;
     const int32_t descLeft = right - descWidth;
     const int32_t nameRoom = (description[0] ? descLeft - kIconGap : right) - left;
     const int32_t ty = y + (h - TXT_LineHeight(static_cast<uint32_t>(font))) / 2;
     draw_text(s, name, left, ty, c.text, font, nameRoom);
-    const int32_t nameEnd = left + std::min<int32_t>(nameRoom, text_width(name, font));
+    const int32_t nameEnd = left + std::min<int32_t>(nameRoom, gui_text_width(name, font));
     if (!dir && (st->flags & gfLeaders) && description[0]) {
-        const int32_t dot = std::max<int32_t>(1, text_width(".", st->fileFont));
+        const int32_t dot = std::max<int32_t>(1, gui_text_width(".", st->fileFont));
         const int32_t from = nameEnd + kIconGap, to = descLeft - kIconGap;
         if (to > from) {
             char dots[128];
@@ -303,8 +289,8 @@ bool draw_row(GetFileState* st, int32_t row, int32_t j, int32_t x, int32_t y, in
 
 void set_scroll_controls(GetFileState* st) {
     const int32_t n = gf_row_count(st);
-    set_visible(find(st, "LSUP"), st->firstVisible > 0);
-    set_visible(find(st, "LSDN"), st->firstVisible + st->rowsPerPage < n);
+    gui_set_visible(find(st, "LSUP"), st->firstVisible > 0);
+    gui_set_visible(find(st, "LSDN"), st->firstVisible + st->rowsPerPage < n);
     FormObject* drag = find(st, "DRAG");
     if (!drag) return;
     int32_t maximum = 0, page = 1, value = 0;
@@ -418,15 +404,16 @@ void gf_draw(GetFileState* st) {
     set_scroll_controls(st);
 }
 
-void GUI_GetFileFreeText(char* out, int32_t size, const char* format, uint32_t totalBytes,
-                         uint32_t freeBytes) {
+void GUI_GetFileFreeText(char* out, int32_t size, const char* format, uint64_t totalBytes,
+                         uint64_t freeBytes) {
     const char* fmt = format ? format : "Free: %ldk/%ld%c";
-    const int32_t totalK = static_cast<int32_t>((uint64_t{totalBytes} + 512) / 1024);
-    const int32_t freeK = static_cast<int32_t>(freeBytes / 1024);
+    const uint64_t totalK = (totalBytes + 512) / 1024;
+    const uint64_t freeK = freeBytes / 1024;
     const bool freeInM = freeK > 10240 && (!format || std::strstr(format, "k/"));
     const bool totalInM = totalK > 10240;
-    const int32_t first = freeInM ? freeK / 1024 : freeK;
-    const int32_t second = totalInM ? (totalK + 512) / 1024 : totalK;
+    // In M both figures fit 32 bits up to 4 PiB.
+    const int32_t first = static_cast<int32_t>(freeInM ? freeK / 1024 : freeK);
+    const int32_t second = static_cast<int32_t>(totalInM ? (totalK + 512) / 1024 : totalK);
     const char unit = totalInM ? 'M' : 'k';
     STR_Printf(out, size, fmt, first, second, unit);
     if (freeInM)

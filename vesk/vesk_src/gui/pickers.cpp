@@ -11,6 +11,7 @@
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,20 +52,6 @@ Err open_form(Form** out, uint32_t id, const char* title) {
 
 void set_label(FormObject* obj, const char* text) {
     if (obj) GUI_ControlSetText(obj, 0, text);
-}
-
-// Hides or shows a control, clearing its area or drawing it.
-void set_visible(FormObject* obj, bool visible) {
-    if (!obj) return;
-    const bool shown = !(obj->flags & objNotUsable);
-    if (visible == shown) return;
-    if (visible) {
-        GUI_ObjectSetFlags(obj, objNotUsable, 2);
-        GUI_ControlDraw(obj);
-    } else {
-        GUI_ControlErase(obj);
-        GUI_ObjectSetFlags(obj, objNotUsable, 1);
-    }
 }
 
 // ---- Date ------------------------------------------------------------------
@@ -125,14 +112,14 @@ void refresh_date(Form* form, const DateWork& w) {
         if (!b) continue;
         const int16_t day = s16(cell - firstCell + 1);
         if (day < 1 || day > days) {
-            set_visible(b, false);
+            gui_set_visible(b, false);
             continue;
         }
         STR_Printf(text, sizeof text, sameMonth && day == chosenDay ? "(%hd)" : "%hd", day);
         if (b->flags & objNotUsable) {
             if (b->textCount < 1 || std::strcmp(b->texts[0] ? b->texts[0] : "", text) != 0)
                 GUI_ControlSetText(b, 0, text);
-            set_visible(b, true);
+            gui_set_visible(b, true);
         } else if (b->textCount < 1 || std::strcmp(b->texts[0] ? b->texts[0] : "", text) != 0) {
             set_label(b, text);
         }

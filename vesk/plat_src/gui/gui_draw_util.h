@@ -1,0 +1,22 @@
+// Small drawing helpers that the form and control drawing, the file
+// chooser and the pickers share: showing or hiding a control with its area
+// redrawn, and the drawing state for a text and its width.
+#pragma once
+
+#include "vesk/common/vesk_types.h"
+#include "vesk/plat_src/graphics/graphics.h"
+#include "vesk/plat_src/gui/forms.h"
+
+// Shows the control or hides it (objNotUsable); on a form that is on
+// screen it is drawn or its area cleared at once. Nothing when obj is null
+// or already in the wanted state, so calling it on every refresh costs no
+// drawing.
+void gui_set_visible(FormObject* obj, bool visible);
+
+// A default drawing state for text in the font and foreground colour,
+// drawn without filling its background. The caller owns the copy.
+DrawState gui_text_state(int32_t font, uint32_t colour);
+
+// The width in pixels of the whole NUL-terminated text in the font, as a
+// default drawing state would draw it.
+int16_t gui_text_width(const char* text, int32_t font);
