@@ -159,6 +159,14 @@ void clear_screen() {
         std::memset(px.pixels + y * px.rowBytes, 0xFF, px.width * 3);
 }
 
+// Opens the alert of the row filled with sample arguments; `keep` holds
+// the argument texts while the alert is open.
+Err open_with_samples(const AlertRow& row, std::vector<std::string>& keep, Form** form) {
+    uintptr_t args[8];
+    sample_args(row.args, args, keep);
+    return GUI_FormOpen(form, name_id(row.name), -1, FCC("ALRT"), args);
+}
+
 using AlertTable = AlertsTest;
 
 TEST_F(AlertTable, EveryAlertOpensWithItsListedKindTitleAndButtons) {
@@ -222,11 +230,9 @@ TEST_F(AlertTable, FormattedAlertsStillFitTheWindow) {
     std::vector<std::string> keep;
     for (const AlertRow& row : kAlerts) {
         SCOPED_TRACE(row.name);
-        uintptr_t args[8];
-        sample_args(row.args, args, keep);
         clear_screen();
         Form* form = nullptr;
-        ASSERT_EQ(GUI_FormOpen(&form, name_id(row.name), -1, FCC("ALRT"), args), 0);
+        ASSERT_EQ(open_with_samples(row, keep, &form), 0);
         FormObject* mess = first_of_kind(form, FCC("MESS"));
         ASSERT_NE(mess, nullptr);
         EXPECT_EQ(std::string(mess->texts[0]).find('%'), std::string::npos) << mess->texts[0];
@@ -246,10 +252,8 @@ TEST_F(AlertTable, FormattedMessagesAreFittedToTheirText) {
     std::vector<std::string> keep;
     for (const AlertRow& row : kAlerts) {
         SCOPED_TRACE(row.name);
-        uintptr_t args[8];
-        sample_args(row.args, args, keep);
         Form* form = nullptr;
-        ASSERT_EQ(GUI_FormOpen(&form, name_id(row.name), -1, FCC("ALRT"), args), 0);
+        ASSERT_EQ(open_with_samples(row, keep, &form), 0);
         expect_message_fits(form);
         GUI_FormClose(&form);
     }

@@ -5,6 +5,7 @@
 // modal loop runs.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
@@ -28,8 +29,8 @@ namespace alerttest {
 
 constexpr int32_t kWindowWidth = 640;
 constexpr int32_t kWindowHeight = 400;
-constexpr uint16_t kVkReturn = 0x0D;
-constexpr uint16_t kVkEscape = 0x1B;
+constexpr uint16_t kVkReturn = guienv::vkReturn;
+constexpr uint16_t kVkEscape = guienv::vkEscape;
 constexpr uint32_t kProbeTimer = 0x7E570001;
 
 inline std::vector<std::string>& repo_lines() {
@@ -37,12 +38,7 @@ inline std::vector<std::string>& repo_lines() {
     return lines;
 }
 
-inline FourCC name_id(const char* n) {
-    return (static_cast<FourCC>(static_cast<uint8_t>(n[0])) << 24) |
-           (static_cast<FourCC>(static_cast<uint8_t>(n[1])) << 16) |
-           (static_cast<FourCC>(static_cast<uint8_t>(n[2])) << 8) |
-           static_cast<FourCC>(static_cast<uint8_t>(n[3]));
-}
+inline FourCC name_id(const char* n) { return guienv::tag4(n); }
 
 // Enter and Escape as the window delivers them: key down, the character,
 // key up.
@@ -74,11 +70,7 @@ inline std::string cp1252(const char* utf8) {
     return utf8_to_cp1252(utf8);
 }
 
-inline uint32_t screen_pixel(int32_t x, int32_t y) {
-    HostPixels px = HEADLESS().window_pixels();
-    const uint8_t* p = px.pixels + y * px.rowBytes + x * 3;
-    return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-}
+inline uint32_t screen_pixel(int32_t x, int32_t y) { return guienv::window_pixel(x, y); }
 
 // The screen's pixels in a rectangle, row by row.
 inline std::vector<uint32_t> screen_area(const Rect& r) {
@@ -89,12 +81,7 @@ inline std::vector<uint32_t> screen_area(const Rect& r) {
     return out;
 }
 
-inline std::vector<FormObject*> objects_of(Form* form) {
-    std::vector<FormObject*> out;
-    for (Node* n = form->objects.next; n != &form->objects; n = n->next)
-        out.push_back(reinterpret_cast<FormObject*>(n));
-    return out;
-}
+using guienv::objects_of;
 
 inline FormObject* first_of_kind(Form* form, FourCC kind) {
     for (FormObject* o : objects_of(form))
@@ -112,14 +99,7 @@ inline std::string gallery_path(const std::string& name) {
 class AlertsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_Install(&HEADLESS());
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(DBG_Start(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
-        ASSERT_EQ(GUI_FormsStart(), 0);
-        ASSERT_EQ(KEY_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFormManager));
         repo_lines().clear();
         DBG_SetReporterSink([](const char* line) { repo_lines().push_back(line); });
         HEADLESS().resize_client(kWindowWidth, kWindowHeight);
@@ -133,13 +113,7 @@ class AlertsTest : public ::testing::Test {
         while (HEADLESS().pump()) {
         }
         DBG_SetReporterSink(nullptr);
-        KEY_Stop();
-        GUI_FormsStop();
-        TXT_Stop();
-        GFX_Stop();
-        DBG_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     bool repo_has(const std::string& text) const {
@@ -149,6 +123,7 @@ class AlertsTest : public ::testing::Test {
     }
 
     TempHome home;
+    guienv::GuiModules modules;
 };
 
 } // namespace alerttest

@@ -4,6 +4,7 @@
 // its controls as a user would.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
@@ -27,11 +28,9 @@
 
 namespace dlgtest {
 
-enum : uint16_t {
-    vkEscape = 27,
-    vkUp = 38,
-    vkDown = 40,
-};
+using guienv::vkDown;
+using guienv::vkEscape;
+using guienv::vkUp;
 
 constexpr uint32_t kScriptTimer = 0x5C000001;
 constexpr uint32_t kStepMs = 150;
@@ -68,11 +67,7 @@ inline void script_tick(uint32_t) {
     HOST().set_timer(kScriptTimer, kStepMs, &script_tick);
 }
 
-inline FourCC tag4(const char* t) {
-    return static_cast<FourCC>(static_cast<uint8_t>(t[0])) << 24 |
-           static_cast<FourCC>(static_cast<uint8_t>(t[1])) << 16 |
-           static_cast<FourCC>(static_cast<uint8_t>(t[2])) << 8 | static_cast<uint8_t>(t[3]);
-}
+using guienv::tag4;
 
 // The object of the top form, or null.
 inline FormObject* top_object(const char* tag) {
@@ -127,26 +122,14 @@ class DialogTest : public ::testing::Test {
         // or volumes 0 and 1 are the home folder itself.
         ::mkdir((home.path() + "/Documents").c_str(), 0755);
         ::mkdir((home.path() + "/Desktop").c_str(), 0755);
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(DBG_Start(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
-        ASSERT_EQ(GUI_InputStart(), 0);
-        ASSERT_EQ(KEY_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFullInput));
         started = true;
     }
     void TearDown() override {
         HOST().kill_timer(kScriptTimer);
         current_script() = nullptr;
         if (!started) return;
-        KEY_Stop();
-        GUI_InputStop();
-        TXT_Stop();
-        GFX_Stop();
-        DBG_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     // Runs the steps from the next host timer on, one every kStepMs.
@@ -160,6 +143,7 @@ class DialogTest : public ::testing::Test {
     }
 
     TempHome home;
+    guienv::GuiModules modules;
     Script plan;
     bool started = false;
 };

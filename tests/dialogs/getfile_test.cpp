@@ -38,6 +38,9 @@ TEST(GetFileFreeText, KilobytesTurnIntoMegabytesAboveTenThousand) {
     char out[64];
     GUI_GetFileFreeText(out, sizeof out, nullptr, 8000 * 1024 + 600, 3000 * 1024 + 1023);
     EXPECT_STREQ(out, "Free: 3000k/8001k");
+    // Drives past 4 GiB keep their real figures (2 TiB, 1.5 TiB free).
+    GUI_GetFileFreeText(out, sizeof out, nullptr, uint64_t{1} << 41, uint64_t{3} << 39);
+    EXPECT_STREQ(out, "Free: 1572864M/2097152M");
 }
 
 // ---- Entry store and sort -----------------------------------------------------

@@ -3,6 +3,7 @@
 // from the test form sources and REPO lines are captured.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
@@ -25,20 +26,12 @@ inline std::vector<std::string>& repo_lines() {
     return lines;
 }
 
-inline FourCC name_id(const char* n) {
-    return (static_cast<FourCC>(n[0]) << 24) | (static_cast<FourCC>(n[1]) << 16) |
-           (static_cast<FourCC>(n[2]) << 8) | static_cast<FourCC>(n[3]);
-}
+inline FourCC name_id(const char* n) { return guienv::tag4(n); }
 
 class FittingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_Install(&HEADLESS());
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
-        ASSERT_EQ(DBG_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFormsWithDebug));
         repo_lines().clear();
         DBG_SetReporterSink([](const char* line) { repo_lines().push_back(line); });
         window(640, 480);
@@ -46,11 +39,7 @@ class FittingTest : public ::testing::Test {
     void TearDown() override {
         GUI_FormFree(&form);
         DBG_SetReporterSink(nullptr);
-        DBG_Stop();
-        TXT_Stop();
-        GFX_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     void window(int16_t w, int16_t h) {
@@ -72,20 +61,12 @@ class FittingTest : public ::testing::Test {
         return GUI_FormParse(type, form, client, nullptr, name_id(name), guiPassAll, 100, 0, 0);
     }
 
-    static uint32_t screen_pixel(int32_t x, int32_t y) {
-        HostPixels px = HEADLESS().window_pixels();
-        const uint8_t* p = px.pixels + y * px.rowBytes + x * 3;
-        return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-    }
+    static uint32_t screen_pixel(int32_t x, int32_t y) { return guienv::window_pixel(x, y); }
 
-    std::vector<FormObject*> objects() const {
-        std::vector<FormObject*> out;
-        for (Node* n = form->objects.next; n != &form->objects; n = n->next)
-            out.push_back(reinterpret_cast<FormObject*>(n));
-        return out;
-    }
+    std::vector<FormObject*> objects() const { return guienv::objects_of(form); }
 
     TempHome home;
+    guienv::GuiModules modules;
     Form* form = nullptr;
     Rect client{};
 };

@@ -96,8 +96,6 @@ end
 end
 )";
 
-constexpr FourCC kQuit = FCC("QUIT");
-
 class Focus : public FormmanTest {
   protected:
     void SetUp() override { start(kForms); }

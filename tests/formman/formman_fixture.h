@@ -5,6 +5,7 @@
 // records every message and lets a test react to each.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
@@ -29,18 +30,18 @@
 
 namespace fmtest {
 
-// Virtual keys the tests press.
-enum : uint16_t {
-    vkBack = 8,
-    vkTab = 9,
-    vkShift = 16,
-    vkControl = 17,
-    vkEscape = 27,
-    vkLeft = 37,
-    vkUp = 38,
-    vkRight = 39,
-    vkDown = 40,
-};
+using guienv::vkBack;
+using guienv::vkControl;
+using guienv::vkDown;
+using guienv::vkEscape;
+using guienv::vkLeft;
+using guienv::vkRight;
+using guienv::vkShift;
+using guienv::vkTab;
+using guienv::vkUp;
+
+// The result the tests end their forms with.
+constexpr FourCC kQuit = FCC("QUIT");
 
 // A form handler message as the recorder saw it.
 struct Msg {
@@ -96,24 +97,12 @@ class FormmanTest : public ::testing::Test {
         std::fill(std::begin(h.keys_down), std::end(h.keys_down), false);
         h.sounds.clear();
         install(source);
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(DBG_Start(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
-        ASSERT_EQ(GUI_InputStart(), 0);
-        ASSERT_EQ(KEY_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFullInput));
         started = true;
     }
     void TearDown() override {
         if (!started) return;
-        KEY_Stop();
-        GUI_InputStop();
-        TXT_Stop();
-        GFX_Stop();
-        DBG_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     // Compiles the form sources and writes each resource where the loader
@@ -143,13 +132,10 @@ class FormmanTest : public ::testing::Test {
     }
 
     static FormObject* object(Form* form, const char* tag) { return GUI_ObjectFind(form, tag4(tag)); }
-    static FourCC tag4(const char* t) {
-        return static_cast<FourCC>(static_cast<uint8_t>(t[0])) << 24 |
-               static_cast<FourCC>(static_cast<uint8_t>(t[1])) << 16 |
-               static_cast<FourCC>(static_cast<uint8_t>(t[2])) << 8 | static_cast<uint8_t>(t[3]);
-    }
+    static FourCC tag4(const char* t) { return guienv::tag4(t); }
 
     TempHome home;
+    guienv::GuiModules modules;
     Recorder rec;
     bool started = false;
 };

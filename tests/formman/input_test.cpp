@@ -40,8 +40,6 @@ end
 end
 )";
 
-constexpr FourCC kQuit = FCC("QUIT");
-
 class Input : public FormmanTest {
   protected:
     void SetUp() override { start(kForms); }

@@ -102,8 +102,6 @@ end
 end
 )";
 
-constexpr FourCC kQuit = FCC("QUIT");
-
 class Loop : public FormmanTest {
   protected:
     void SetUp() override { start(kForms); }

@@ -3,6 +3,7 @@
 // FORM/ALRT resource bytes.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
@@ -76,19 +77,12 @@ inline std::string resource(const char* type, const std::string& body) {
 class FormsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_Install(&HEADLESS());
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFormsNoDebug));
         ASSERT_EQ(GUI_FormAlloc(&form), 0);
     }
     void TearDown() override {
         GUI_FormFree(&form);
-        TXT_Stop();
-        GFX_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     Err parse(const std::string& bytes, Rect parent, int16_t spacing = 100,
@@ -100,14 +94,10 @@ class FormsTest : public ::testing::Test {
                                   static_cast<uint32_t>(bytes.size()), guiPassAll, spacing, 0, 0);
     }
 
-    std::vector<FormObject*> objects() const {
-        std::vector<FormObject*> out;
-        for (Node* n = form->objects.next; n != &form->objects; n = n->next)
-            out.push_back(reinterpret_cast<FormObject*>(n));
-        return out;
-    }
+    std::vector<FormObject*> objects() const { return guienv::objects_of(form); }
 
     TempHome home;
+    guienv::GuiModules modules;
     Form* form = nullptr;
 };
 

@@ -3,32 +3,19 @@
 #include "forms_fixture.h"
 
 #include "tests/resource/container_format.h"
+#include "tests/support/rescomp_run.h"
 
 #include <cstdio>
 
 namespace formtest {
 namespace {
 
-struct RunResult {
-    int status;
-    std::string output;
-};
-
-RunResult run_rescomp(const std::string& arguments) {
-    const std::string command = std::string(VESK_RESCOMP) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char chunk[256];
-    while (pipe && std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
-    const int status = pipe ? pclose(pipe) : -1;
-    return {status, output};
-}
+using rescomprun::RunResult;
 
 class RescompForms : public ::testing::Test {
   protected:
     RunResult compile(const std::string& source) {
-        write_host_file(home.path() + "/forms.txt", source);
-        return run_rescomp("-o " + home.path() + "/out.res " + home.path() + "/forms.txt");
+        return rescomprun::compile_in(home.path(), "forms.txt", source);
     }
     TempHome home;
 };

@@ -333,6 +333,30 @@ TEST_F(DrawChecks, HiddenObjectsAreNotDrawnAndEraseClears) {
     EXPECT_EQ(count_colour(on_window(object(1)), kGround), 28 * 90);
 }
 
+TEST_F(DrawChecks, HidingAndShowingOnAShownFormRedrawsAtOnce) {
+    build({Item{"BUTN", "", {"OK"}, Rect{20, 20, 90, 28}}});
+    FormObject* b = object(0);
+    const int whole = b->rect.width * b->rect.height;
+    draw_alone(b, kGround);
+    ASSERT_LT(count_colour(on_window(b), kGround), whole);
+
+    // A form that is not on screen yet is only marked.
+    form->drawn = 0;
+    ASSERT_EQ(GUI_ObjectSetFlags(b, objNotUsable, 1), 0);
+    EXPECT_LT(count_colour(on_window(b), colour(cBackground)), whole);
+    ASSERT_EQ(GUI_ObjectSetFlags(b, objNotUsable, 2), 0);
+
+    form->drawn = 1;
+    ASSERT_EQ(GUI_ObjectSetFlags(b, objNotUsable, 1), 0);
+    EXPECT_EQ(count_colour(on_window(b), colour(cBackground)), whole);
+    ASSERT_EQ(GUI_ObjectSetFlags(b, objNotUsable, 2), 0);
+    EXPECT_LT(count_colour(on_window(b), colour(cBackground)), whole);
+    // Flags that do not hide or show change nothing on screen.
+    const std::vector<uint32_t> before = area(on_window(b));
+    ASSERT_EQ(GUI_ObjectSetFlags(b, objOverlap, 1), 0);
+    EXPECT_EQ(area(on_window(b)), before);
+}
+
 TEST_F(DrawChecks, AlertIconByTheFormsKind) {
     const int32_t s = gui_scaled(1);
     struct Case {

@@ -2,6 +2,8 @@
 // controls' drawer on the window, with pixel probes and PNG sheets.
 #pragma once
 
+#include "tests/forms/forms_fixture.h"
+#include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
@@ -27,18 +29,9 @@ namespace gallery {
 
 enum Colour { cFocus, cTitle, cBackground, cForeground, cFrame, cFill, cText };
 
-inline std::string be32(uint32_t v) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xFF));
-    return s;
-}
+using formtest::be32;
 
-inline std::string text_item(const std::string& t) {
-    std::string s = "Text" + t;
-    s.push_back('\0');
-    while (s.size() % 4) s.push_back('\0');
-    return s;
-}
+inline std::string text_item(const std::string& t) { return formtest::text(t); }
 
 // One value of a layout program (scaling is off for these).
 inline std::string number(uint16_t n) {
@@ -71,21 +64,14 @@ struct Pixel {
 class GalleryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_Install(&HEADLESS());
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFormsNoDebug));
         HEADLESS().resize_client(800, 600);
         GUI_SetObjectDrawer(GUI_ControlDrawAt);
     }
     void TearDown() override {
         free_form();
         GUI_SetObjectDrawer(nullptr);
-        TXT_Stop();
-        GFX_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     void free_form() {
@@ -206,13 +192,7 @@ class GalleryTest : public ::testing::Test {
         EXPECT_TRUE(HEADLESS().save_png(path.c_str())) << path;
     }
 
-    std::vector<FormObject*> objects() const {
-        std::vector<FormObject*> out;
-        if (!form) return out;
-        for (Node* n = form->objects.next; n != &form->objects; n = n->next)
-            out.push_back(reinterpret_cast<FormObject*>(n));
-        return out;
-    }
+    std::vector<FormObject*> objects() const { return guienv::objects_of(form); }
 
     FormObject* object(size_t i) const { return objects().at(i); }
 
@@ -225,6 +205,7 @@ class GalleryTest : public ::testing::Test {
     }
 
     TempHome home;
+    guienv::GuiModules modules;
     Form* form = nullptr;
     std::vector<Item> built;
 };

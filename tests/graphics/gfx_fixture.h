@@ -2,6 +2,7 @@
 // pixel probes for the surfaces the tests draw on.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/graphics/graphics.h"
 #include "vesk/plat_src/graphics/surface.h"
@@ -14,13 +15,10 @@
 class GfxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_Install(&HEADLESS());
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::modMemory | guienv::modGraphics));
     }
     void TearDown() override {
-        GFX_Stop();
-        MEM_Shutdown();
+        modules.stop();
     }
     // A colour in a window-backed or screen buffer (host layout).
     static uint32_t host_pixel(const uint8_t* pixels, int32_t rowBytes, int32_t x, int32_t y) {
@@ -47,10 +45,7 @@ class GfxTest : public ::testing::Test {
         }
         }
     }
-    static uint32_t screen_pixel(int32_t x, int32_t y) {
-        HostPixels px = HEADLESS().window_pixels();
-        return host_pixel(px.pixels, px.rowBytes, x, y);
-    }
+    static uint32_t screen_pixel(int32_t x, int32_t y) { return guienv::window_pixel(x, y); }
     // Counts the pixels of a surface that differ from value.
     static int count_not(const Surface* s, uint32_t value) {
         int n = 0;
@@ -63,4 +58,6 @@ class GfxTest : public ::testing::Test {
         for (int y = 0; y < s->height; ++y)
             std::memset(s->pixels + y * s->rowBytes, byte, s->rowBytes);
     }
+
+    guienv::GuiModules modules;
 };

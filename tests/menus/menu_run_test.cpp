@@ -137,12 +137,11 @@ TEST_F(MenuTest, PenPicksAMenuAndAnItem) {
     const int32_t tx = title.left + title.width / 2, ty = title.top + title.height / 2;
     const int32_t rx = row.left + 10, ry = row.top + row.height / 2;
     make_form(FCC("Main"));
-    auto& host = HEADLESS();
-    script().push_back([&] { host.push_message({HostMsg::LeftDown, 0, 0, tx, ty}); });
+    script_pen(HostMsg::LeftDown, tx, ty);
     script().push_back([] {});
-    script().push_back([&] { host.push_message({HostMsg::PointerMove, 0, 0, rx, ry}); });
+    script_pen(HostMsg::PointerMove, rx, ry);
     script().push_back([] {});
-    script().push_back([&] { host.push_message({HostMsg::LeftUp, 0, 0, rx, ry}); });
+    script_pen(HostMsg::LeftUp, rx, ry);
     EXPECT_EQ(GUI_MenuRun(form, 0, 0), 83);
     EXPECT_EQ(form->menuIndex, 1);
     EXPECT_EQ(form->menuItem, 1);
@@ -155,10 +154,9 @@ TEST_F(MenuTest, PenReleasedOverASeparatorChoosesNothing) {
     const Rect sep = row_px(bar[0], 2);
     const int32_t sx = sep.left + 10, sy = sep.top + sep.height / 2;
     make_form(FCC("Main"));
-    auto& host = HEADLESS();
-    script().push_back([&] { host.push_message({HostMsg::LeftDown, 0, 0, sx, sy}); });
+    script_pen(HostMsg::LeftDown, sx, sy);
     script().push_back([] {});
-    script().push_back([&] { host.push_message({HostMsg::LeftUp, 0, 0, sx, sy}); });
+    script_pen(HostMsg::LeftUp, sx, sy);
     script().push_back([] {});
     // Still open with no item: Enter does nothing, then down and Enter.
     script().push_back([] { post(13); });
@@ -175,8 +173,7 @@ TEST_F(MenuTest, PenDownOutsideDismisses) {
     const std::vector<uint8_t> before = screen_copy();
     int32_t w = 0, h = 0;
     HOST().client_size(&w, &h);
-    auto& host = HEADLESS();
-    script().push_back([&] { host.push_message({HostMsg::LeftDown, 0, 0, w - 5, h - 5}); });
+    script_pen(HostMsg::LeftDown, w - 5, h - 5);
     script().push_back([] {});
     // Were the pen ignored, this would choose the first item.
     script().push_back([] {
@@ -280,7 +277,7 @@ TEST_F(MenuTest, LargerTextGrowsThePulldown) {
         host.push_message({HostMsg::LeftDown, 0, 0, x, y});
     });
     script().push_back([] {});
-    script().push_back([&] { host.push_message({HostMsg::LeftUp, 0, 0, x, y}); });
+    script_pen(HostMsg::LeftUp, x, y);
     EXPECT_EQ(GUI_MenuRun(form, 0, 0), 173);
     EXPECT_TRUE(saved);
 }

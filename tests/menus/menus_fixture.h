@@ -3,6 +3,7 @@
 // script of steps that run one per host pump while a menu tracks input.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
@@ -48,6 +49,11 @@ inline bool run_script_step() {
     return false;
 }
 
+// A step that gives the host one pen message at a window point.
+inline void script_pen(HostMsg kind, int32_t x, int32_t y) {
+    script().push_back([=] { HEADLESS().push_message({kind, 0, 0, x, y}); });
+}
+
 inline void post(uint32_t type) { ASSERT_EQ(GUI_EventPost(type, type, 0, eventSourceFinal), 0); }
 
 struct Pixel {
@@ -78,14 +84,7 @@ inline int32_t count_colour(const Rect& r, uint32_t colour) {
 class MenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_Install(&HEADLESS());
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(DBG_Start(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
-        ASSERT_EQ(GUI_FormsStart(), 0);
-        ASSERT_EQ(KEY_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFormManager));
         script().clear();
         HOST_AddPollSource(run_script_step);
         paint_background();
@@ -95,13 +94,7 @@ class MenuTest : public ::testing::Test {
         HOST_RemovePollSource(run_script_step);
         script().clear();
         GUI_FormFree(&form);
-        KEY_Stop();
-        GUI_FormsStop();
-        TXT_Stop();
-        GFX_Stop();
-        DBG_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     // A form over the whole window naming the menu bar (0: none).
@@ -164,6 +157,7 @@ class MenuTest : public ::testing::Test {
     }
 
     TempHome home;
+    guienv::GuiModules modules;
     Form* form = nullptr;
     std::string barBytes;
 };

@@ -1,6 +1,7 @@
 // The resource compiler's menu blocks: the MBAR bytes it writes, the MITM
 // names it enters in the name table, and the sources it refuses.
 #include "tests/resource/container_format.h"
+#include "tests/support/rescomp_run.h"
 #include "tests/support/test_env.h"
 #include "vesk/plat_src/gui/menus.h"
 
@@ -12,20 +13,7 @@ namespace {
 
 using restest::be32;
 
-struct RunResult {
-    int status;
-    std::string output;
-};
-
-RunResult run_rescomp(const std::string& arguments) {
-    const std::string command = std::string(VESK_RESCOMP) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char chunk[256];
-    while (pipe && std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
-    const int status = pipe ? pclose(pipe) : -1;
-    return {status, output};
-}
+using rescomprun::RunResult;
 
 uint16_t be16(const std::string& s, size_t at) {
     return static_cast<uint16_t>((static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]));
@@ -38,8 +26,7 @@ std::string u16(uint16_t v) { return std::string{static_cast<char>(v >> 8), stat
 class RescompMenus : public ::testing::Test {
   protected:
     RunResult compile(const std::string& source) {
-        write_host_file(home.path() + "/menus.txt", source);
-        return run_rescomp("-o " + home.path() + "/out.res " + home.path() + "/menus.txt");
+        return rescomprun::compile_in(home.path(), "menus.txt", source);
     }
     TempHome home;
 };

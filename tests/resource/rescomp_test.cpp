@@ -2,6 +2,7 @@
 // with the test's own reader, and the faults it must refuse with the file
 // and line named.
 #include "tests/resource/container_format.h"
+#include "tests/support/rescomp_run.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,11 @@ namespace {
 
 constexpr FourCC kStr = FCC("tSTR");
 
-struct RunResult {
-    int status;
-    std::string output;
-};
+using rescomprun::RunResult;
 
+// A fixed build date, so that what the compiler writes can be compared.
 RunResult run(const std::string& arguments) {
-    std::string command = std::string("SOURCE_DATE_EPOCH=1243522920 ") + VESK_RESCOMP + " " +
-                          arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char chunk[256];
-    while (pipe && std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
-    const int status = pipe ? pclose(pipe) : -1;
-    return {status, output};
+    return rescomprun::run_rescomp(arguments, "SOURCE_DATE_EPOCH=1243522920 ");
 }
 
 class Rescomp : public ::testing::Test {

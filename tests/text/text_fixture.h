@@ -2,6 +2,7 @@
 // host, a window-backed surface to draw on, and pixel probes.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/graphics/graphics.h"
 #include "vesk/plat_src/graphics/surface.h"
@@ -15,16 +16,11 @@
 class TextTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_Install(&HEADLESS());
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kDrawing));
     }
     void TearDown() override {
         if (surface) SURF_Free(&surface);
-        TXT_Stop();
-        GFX_Stop();
-        MEM_Shutdown();
+        modules.stop();
     }
     // A window-backed 24-bit surface filled with one colour.
     Surface* make_surface(int16_t w, int16_t h, uint32_t color = 0xFFFFFF) {
@@ -55,4 +51,5 @@ class TextTest : public ::testing::Test {
         return cols;
     }
     Surface* surface = nullptr;
+    guienv::GuiModules modules;
 };

@@ -4,6 +4,7 @@
 // every message it receives.
 #pragma once
 
+#include "tests/support/gui_env.h"
 #include "tests/forms/forms_fixture.h"
 #include "vesk/common/debug.h"
 #include "vesk/plat_src/controls/keymap.h"
@@ -73,13 +74,7 @@ class WidgetsTest : public ::testing::Test {
         HOST_Install(&HEADLESS());
         HEADLESS().clipboard.clear();
         for (bool& k : HEADLESS().keys_down) k = false;
-        ASSERT_EQ(MEM_Init(), 0);
-        ASSERT_EQ(FILE_Init(), 0);
-        ASSERT_EQ(DBG_Start(), 0);
-        ASSERT_EQ(GFX_Start(), 0);
-        ASSERT_EQ(TXT_Start(), 0);
-        ASSERT_EQ(GUI_FormsStart(), 0);
-        ASSERT_EQ(KEY_Start(), 0);
+        ASSERT_TRUE(modules.start(guienv::kFormManager));
         messages().clear();
         handler_answer() = 0;
         pen_script().clear();
@@ -89,13 +84,7 @@ class WidgetsTest : public ::testing::Test {
         HOST_RemovePollSource(feed_pen_script);
         pen_script().clear();
         free_form();
-        KEY_Stop();
-        GUI_FormsStop();
-        TXT_Stop();
-        GFX_Stop();
-        DBG_Stop();
-        FILE_Shutdown();
-        MEM_Shutdown();
+        modules.stop();
     }
 
     void free_form() {
@@ -121,12 +110,7 @@ class WidgetsTest : public ::testing::Test {
         for (FormObject* o : objects()) ASSERT_EQ(GUI_ControlInit(o), 0);
     }
 
-    std::vector<FormObject*> objects() const {
-        std::vector<FormObject*> out;
-        for (Node* n = form->objects.next; n != &form->objects; n = n->next)
-            out.push_back(reinterpret_cast<FormObject*>(n));
-        return out;
-    }
+    std::vector<FormObject*> objects() const { return guienv::objects_of(form); }
 
     FormObject* find(const char* t) const {
         const FourCC want = (static_cast<FourCC>(t[0]) << 24) | (static_cast<FourCC>(t[1]) << 16) |
@@ -169,6 +153,7 @@ class WidgetsTest : public ::testing::Test {
     }
 
     TempHome home;
+    guienv::GuiModules modules;
     Form* form = nullptr;
 };
 
