@@ -174,3 +174,18 @@ int64_t HostMessageTimers::until_next(uint32_t tick) const {
     }
     return best;
 }
+
+void HOST_ResizePixels(std::vector<uint8_t>* buffer, HostPixels* screen, int32_t width,
+                       int32_t height) {
+    width = std::clamp(width, 1, kHostMaxSide);
+    height = std::clamp(height, 1, kHostMaxSide);
+    const int32_t rowBytes = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> fresh(static_cast<size_t>(rowBytes) * height, 0xFF);
+    const int32_t keepW = std::min(width, screen->width) * 3;
+    const int32_t keepH = std::min(height, screen->height);
+    for (int32_t y = 0; y < keepH; ++y)
+        std::memcpy(&fresh[static_cast<size_t>(y) * rowBytes],
+                    &(*buffer)[static_cast<size_t>(y) * screen->rowBytes], keepW);
+    buffer->swap(fresh);
+    *screen = {buffer->data(), rowBytes, width, height};
+}

@@ -132,6 +132,15 @@ class Host {
     virtual std::string clipboard_text() = 0;
 };
 
+// The largest window side, in pixels, either backend gives its buffer.
+constexpr int32_t kHostMaxSide = 8192;
+
+// Resizes a window's pixel buffer (sides kept within 1..kHostMaxSide, new
+// pixels white) and keeps what was shown in the part both sizes share, as a
+// window does; screen is updated to describe the new buffer.
+void HOST_ResizePixels(std::vector<uint8_t>* buffer, HostPixels* screen, int32_t width,
+                       int32_t height);
+
 // Single instance. Takes the lock file in folder (a host path). True: this
 // process is the only instance, and a later instance's request to raise the
 // window will reach this one's pump. False: another instance holds the lock;

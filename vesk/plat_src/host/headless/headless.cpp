@@ -6,12 +6,10 @@
 #include <cstring>
 
 namespace {
-// The largest client area the in-memory window accepts; a larger request
-// is cut to it so that a bad size cannot exhaust memory.
-constexpr int32_t kMaxSide = 8192;
-
+// A larger request is cut to the largest side so that a bad size cannot
+// exhaust memory.
 int32_t clamp_side(int32_t v) {
-    return std::clamp(v, 1, kMaxSide);
+    return std::clamp(v, 1, kHostMaxSide);
 }
 
 } // namespace
@@ -84,18 +82,7 @@ bool HeadlessHost::play_wave(const void* data, int32_t size) {
 }
 
 void HeadlessHost::resize_buffer(int32_t width, int32_t height) {
-    width = clamp_side(width);
-    height = clamp_side(height);
-    int32_t rowBytes = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> fresh(static_cast<size_t>(rowBytes) * height, 0xFF);
-    // Keep what was shown in the part both sizes share, as a window does.
-    int32_t keepW = std::min(width, screen_.width) * 3;
-    int32_t keepH = std::min(height, screen_.height);
-    for (int32_t y = 0; y < keepH; ++y)
-        std::memcpy(&fresh[static_cast<size_t>(y) * rowBytes],
-                    &buffer_[static_cast<size_t>(y) * screen_.rowBytes], keepW);
-    buffer_.swap(fresh);
-    screen_ = {buffer_.data(), rowBytes, width, height};
+    HOST_ResizePixels(&buffer_, &screen_, width, height);
 }
 
 bool HeadlessHost::create_window(const char* title, int32_t outerWidth, int32_t outerHeight,

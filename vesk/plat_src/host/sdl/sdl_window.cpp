@@ -14,7 +14,6 @@
 namespace {
 // The largest client area kept in memory; a larger window shows white
 // beyond it rather than exhausting memory.
-constexpr int32_t kMaxSide = 8192;
 
 // A surface that views a 24-bit host-layout buffer without copying it.
 SDL_Surface* view_of(const HostPixels& p) {
@@ -60,17 +59,7 @@ void SdlHost::deliver(const HostWindowMessage& msg) {
 }
 
 void SdlHost::resize_buffer(int32_t width, int32_t height) {
-    width = std::clamp(width, 1, kMaxSide);
-    height = std::clamp(height, 1, kMaxSide);
-    int32_t rowBytes = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> fresh(static_cast<size_t>(rowBytes) * height, 0xFF);
-    int32_t keepW = std::min(width, screen_.width) * 3;
-    int32_t keepH = std::min(height, screen_.height);
-    for (int32_t y = 0; y < keepH; ++y)
-        std::memcpy(&fresh[static_cast<size_t>(y) * rowBytes],
-                    &buffer_[static_cast<size_t>(y) * screen_.rowBytes], keepW);
-    buffer_.swap(fresh);
-    screen_ = {buffer_.data(), rowBytes, width, height};
+    HOST_ResizePixels(&buffer_, &screen_, width, height);
 }
 
 void SdlHost::borders(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
@@ -111,8 +100,8 @@ bool SdlHost::create_window(const char* title, int32_t outerWidth, int32_t outer
         video_started_ = true;
     }
     std::string utf8 = cp1252_to_utf8(title ? title : "");
-    int32_t w = std::clamp(outerWidth, 1, kMaxSide);
-    int32_t h = std::clamp(outerHeight, 1, kMaxSide);
+    int32_t w = std::clamp(outerWidth, 1, kHostMaxSide);
+    int32_t h = std::clamp(outerHeight, 1, kHostMaxSide);
     window_ = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
@@ -166,8 +155,8 @@ void SdlHost::move_window(int32_t x, int32_t y, int32_t outerWidth, int32_t oute
     int32_t l, t, r, b;
     borders(&l, &t, &r, &b);
     SDL_SetWindowPosition(window_, x + l, y + t);
-    SDL_SetWindowSize(window_, std::clamp(outerWidth - l - r, 1, kMaxSide),
-                      std::clamp(outerHeight - t - b, 1, kMaxSide));
+    SDL_SetWindowSize(window_, std::clamp(outerWidth - l - r, 1, kHostMaxSide),
+                      std::clamp(outerHeight - t - b, 1, kHostMaxSide));
     int cw = 0, ch = 0;
     SDL_GetWindowSize(window_, &cw, &ch);
     if (cw != screen_.width || ch != screen_.height) {
