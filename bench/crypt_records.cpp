@@ -6,6 +6,7 @@
 //  - reading and writing the same records through the database layer with
 //    no cipher, on its own and inside one atomic operation (as a conversion
 //    runs).
+#include "bench/bench_home.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/dbase.h"
 #include "vesk/plat_src/security/cipher_constants.h"
@@ -76,55 +77,37 @@ std::vector<Bytes>& records() {
     return all;
 }
 
-// A fresh home for the benchmark's files, removed at exit.
-struct BenchHome {
-    std::string path;
-    BenchHome() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
-        path = mkdtemp(templ.data());
-        setenv("HOME", path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        MEM_Init();
-        FILE_Init();
-        build();
+// Writes the database; every tenth record is flagged secret.
+void build_database() {
+    const auto& recs = records();
+    Bytes bytes(78 + 8 * recs.size() + 2);
+    const char name[] = "CryptBench", kinds[] = "DataVxRb";
+    std::copy(name, name + 10, bytes.begin());
+    std::copy(kinds, kinds + 8, bytes.begin() + 60);
+    bytes[76] = uint8_t(recs.size() >> 8);
+    bytes[77] = uint8_t(recs.size());
+    uint32_t at = uint32_t(bytes.size());
+    for (size_t i = 0; i < recs.size(); ++i) {
+        uint8_t* e = bytes.data() + 78 + 8 * i;
+        for (int k = 0; k < 4; ++k)
+            e[k] = uint8_t(at >> (24 - 8 * k));
+        e[4] = i % 10 == 3 ? 0x10 : 0x00;
+        at += uint32_t(recs[i].size());
     }
-    ~BenchHome() {
-        FILE_Shutdown();
-        MEM_Shutdown();
-        std::filesystem::remove_all(path);
-    }
-
-    // Writes the database; every tenth record is flagged secret.
-    static void build() {
-        const auto& recs = records();
-        Bytes bytes(78 + 8 * recs.size() + 2);
-        const char name[] = "CryptBench", kinds[] = "DataVxRb";
-        std::copy(name, name + 10, bytes.begin());
-        std::copy(kinds, kinds + 8, bytes.begin() + 60);
-        bytes[76] = uint8_t(recs.size() >> 8);
-        bytes[77] = uint8_t(recs.size());
-        uint32_t at = uint32_t(bytes.size());
-        for (size_t i = 0; i < recs.size(); ++i) {
-            uint8_t* e = bytes.data() + 78 + 8 * i;
-            for (int k = 0; k < 4; ++k)
-                e[k] = uint8_t(at >> (24 - 8 * k));
-            e[4] = i % 10 == 3 ? 0x10 : 0x00;
-            at += uint32_t(recs[i].size());
-        }
-        for (const Bytes& r : recs)
-            bytes.insert(bytes.end(), r.begin(), r.end());
-        FileRef* db = nullptr;
-        if (FILE_Open(&db, volDocuments, "!", kName, fileModeReadWrite) != 0) std::abort();
-        FILE_Truncate(db, 0);
-        FILE_Write(db, bytes.data(), int32_t(bytes.size()));
-        FILE_Flush(db);
-        FILE_Close(&db);
-    }
-};
+    for (const Bytes& r : recs)
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    FileRef* db = nullptr;
+    if (FILE_Open(&db, volDocuments, "!", kName, fileModeReadWrite) != 0) std::abort();
+    FILE_Truncate(db, 0);
+    FILE_Write(db, bytes.data(), int32_t(bytes.size()));
+    FILE_Flush(db);
+    FILE_Close(&db);
+}
 
 void home() {
-    static BenchHome h;
+    bench_home();
+    static const bool built = (build_database(), true);
+    (void)built;
 }
 
 void BM_CryptRecords(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // structural changes at the head, middle and end (with their journal and
 // flushes) next to the bare cost of shifting the same bytes and flushing,
 // sorting, and reading every record.
+#include "bench/bench_home.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/dbase.h"
 
@@ -21,32 +22,8 @@ constexpr int kRecords = 5000;
 constexpr int kRecordSize = 200;
 constexpr const char* kName = "Bench.pdb";
 
-// A fresh home for the benchmark's files, removed at exit.
-struct BenchHome {
-    std::string path;
-    BenchHome() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
-        path = mkdtemp(templ.data());
-        setenv("HOME", path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        MEM_Init();
-        FILE_Init();
-    }
-    ~BenchHome() {
-        FILE_Shutdown();
-        MEM_Shutdown();
-        std::filesystem::remove_all(path);
-    }
-};
-
-BenchHome& home() {
-    static BenchHome h;
-    return h;
-}
-
 FileRef* open_db() {
-    home();
+    bench_home();
     FileRef* db = nullptr;
     if (FILE_Open(&db, volDocuments, "!", kName, fileModeReadWrite) != 0) std::abort();
     return db;

@@ -3,6 +3,7 @@
 // removed), with a compare callback (binary searches) and without one
 // (linear scans). Runs on the headless host, whose idle pump does not
 // really sleep, so the figure is the merge's own work.
+#include "bench/bench_home.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/dbase.h"
 #include "vesk/vesk_src/utils/cardsync.h"
@@ -72,12 +73,7 @@ struct Files {
 Files& files() {
     static Files f = [] {
         Files out;
-        std::string templ = (fs::temp_directory_path() / "vesk-bench-XXXXXX").string();
-        std::string home = mkdtemp(templ.data());
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        if (MEM_Init() != 0 || FILE_Init() != 0) std::abort();
+        bench_home();
         FileRef* probe = nullptr;
         if (FILE_Open(&probe, 0, "!", "probe", fileModeWrite) != 0) std::abort();
         out.folder = fs::path(FILE_HostPath(probe)).parent_path();
