@@ -14,31 +14,56 @@ using Op = std::function<Err(FileRef*)>;
 class DbCrash : public DbTest {
   protected:
     void every_crash_point(const std::string& old, const Op& op, const std::string& what) {
+        every_crash_point_after(old, Op(), op, what);
+    }
+
+    // As above, after an earlier change made by prepare (which leaves its
+    // journal file behind for op to write over) and with a second opener
+    // of the database that has been used in between: "before" is then the
+    // database after prepare.
+    void every_crash_point_after(const std::string& old, const Op& prepare, const Op& op,
+                                 const std::string& what) {
         const char* name = "Crash.pdb";
         std::string p = put_file(name, old);
-        FileRef* db = open(name);
-        ASSERT_EQ(op(db), 0) << what;
-        FILE_Close(&db);
-        const std::string updated = read_host_file(p);
-        ASSERT_NE(updated, old) << what;
-        ASSERT_FALSE(journal_exists(p)) << what;
-        for (int k = 0;; ++k) {
+        std::string before = old;
+        FileRef* other = nullptr;
+        auto start = [&]() {
             write_host_file(p, old);
             std::filesystem::remove(p + "-journal");
-            db = open(name);
+            FileRef* db = open(name);
+            if (prepare) {
+                EXPECT_EQ(prepare(db), 0) << what;
+                before = read_host_file(p);
+                other = open(name, fileModeRead);
+                EXPECT_GT(DB_RecordCount(other), 0) << what;
+            }
+            return db;
+        };
+        auto finish = [&](FileRef** db) {
+            FILE_Close(db);
+            FILE_Close(&other);
+        };
+        FileRef* db = start();
+        ASSERT_EQ(op(db), 0) << what;
+        finish(&db);
+        const std::string updated = read_host_file(p);
+        ASSERT_NE(updated, before) << what;
+        ASSERT_FALSE(journal_exists(p)) << what;
+        for (int k = 0;; ++k) {
+            db = start();
             FILE_FaultInject(k);
             Err err = op(db);
             FILE_FaultInject(-1);
-            FILE_Close(&db);
+            finish(&db);
             // The first use after opening rolls a left-over journal back;
             // alternate between read-only and read-write openers.
             db = open(name, k % 2 ? fileModeRead : fileModeReadWrite);
             uint16_t count = DB_RecordCount(db);
             FILE_Close(&db);
             const std::string now = read_host_file(p);
-            ASSERT_TRUE(now == (err == 0 ? updated : old))
+            ASSERT_TRUE(now == (err == 0 ? updated : before))
                 << what << ": stopped after " << k << " writes, result " << std::hex << err
-                << ", size " << std::dec << now.size() << " (old " << old.size() << ", new "
+                << ", size " << std::dec << now.size() << " (old " << before.size() << ", new "
                 << updated.size() << "), count " << count;
             ASSERT_FALSE(journal_exists(p)) << what << " k=" << k;
             if (err == 0) break;
@@ -110,6 +135,19 @@ TEST_F(DbCrash, CountsGoingZeroOneZero) {
                       "0 -> 1");
     every_crash_point(build_db(sample(1, 40000)),
                       [](FileRef* db) { return DB_RemoveRecords(db, 0, 1, nullptr); }, "1 -> 0");
+}
+
+TEST_F(DbCrash, ChangesThatWriteOverAnEarlierJournal) {
+    // The earlier change leaves a longer journal, whose records must never
+    // be taken for the later change's; the second opener must not take the
+    // kept journal file away from the first.
+    auto grow = [](FileRef* db) { return DB_ResizeRecord(db, 0, 50000, nullptr); };
+    every_crash_point_after(big(), grow,
+                            [](FileRef* db) { return DB_InsertRecords(db, 15, 100, 2, nullptr); },
+                            "insert after a resize");
+    every_crash_point_after(big(), grow,
+                            [](FileRef* db) { return DB_RemoveRecords(db, 0, 1, nullptr); },
+                            "remove after a resize");
 }
 
 TEST_F(DbCrash, AtomicOperationIsAllOrNothing) {

@@ -66,6 +66,14 @@ class DbTest : public ::testing::Test {
         return std::filesystem::exists(hostPath + "-journal");
     }
 
+    // Whether the journal would roll the database back if the machine
+    // stopped now: a retired journal kept for the next change has its
+    // magic wiped.
+    bool journal_pending(const std::string& hostPath) {
+        return journal_exists(hostPath) &&
+               read_host_file(hostPath + "-journal").compare(0, 8, "VeskJrn1") == 0;
+    }
+
   private:
     std::unique_ptr<TempHome> home_;
     int32_t liveAtStart_ = 0;

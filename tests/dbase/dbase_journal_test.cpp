@@ -45,9 +45,9 @@ TEST_F(DbJournal, CommitKeepsTheChangesAndNestedCallsCount) {
     ASSERT_EQ(DB_BeginAtomic(db), 0);
     ASSERT_EQ(DB_WriteRecord(db, 3, 0, 2, "QQ"), 0);
     ASSERT_EQ(DB_CommitAtomic(db), 0);
-    EXPECT_TRUE(journal_exists(path_)) << "only the outermost commit acts";
+    EXPECT_TRUE(journal_pending(path_)) << "only the outermost commit acts";
     ASSERT_EQ(DB_CommitAtomic(db), 0);
-    EXPECT_FALSE(journal_exists(path_));
+    EXPECT_FALSE(journal_pending(path_));
     EXPECT_EQ(parse_records(read_host_file(path_))[3].data, "QQdddd");
     EXPECT_EQ(DB_CommitAtomic(db), errDbRun);
     FILE_Close(&db);
@@ -86,6 +86,31 @@ TEST_F(DbJournal, AnotherOpenerDoesNotRollBackAChangeInProgress) {
     ASSERT_EQ(DB_CommitAtomic(a), 0);
     FILE_Close(&a);
     EXPECT_EQ(parse_records(read_host_file(path_))[0].data, "#aaaaa");
+}
+
+TEST_F(DbJournal, JournalFileIsKeptWhileOpenAndRemovedAtClose) {
+    FileRef* db = open("J.pdb");
+    ASSERT_EQ(DB_InsertRecords(db, 0, 10, 1, nullptr), 0);
+    EXPECT_TRUE(journal_exists(path_)) << "kept for the next change";
+    EXPECT_FALSE(journal_pending(path_)) << "retired: a crash now keeps the change";
+    ASSERT_EQ(DB_RemoveRecords(db, 0, 1, nullptr), 0);
+    EXPECT_FALSE(journal_pending(path_));
+    FILE_Close(&db);
+    EXPECT_FALSE(journal_exists(path_));
+    EXPECT_EQ(read_host_file(path_), old_);
+}
+
+TEST_F(DbJournal, KeptJournalStaysUntilTheLastOpenerCloses) {
+    FileRef* a = open("J.pdb");
+    FileRef* b = open("J.pdb");
+    ASSERT_EQ(DB_WriteRecord(a, 0, 0, 1, "A"), 0);
+    ASSERT_EQ(DB_InsertRecords(b, 4, 3, 1, nullptr), 0);
+    FILE_Close(&a);
+    EXPECT_TRUE(journal_exists(path_)) << "b still keeps it";
+    ASSERT_EQ(DB_InsertRecords(b, 5, 3, 1, nullptr), 0);
+    FILE_Close(&b);
+    EXPECT_FALSE(journal_exists(path_));
+    EXPECT_EQ(parse_records(read_host_file(path_)).size(), 6u);
 }
 
 TEST_F(DbJournal, DamagedJournalsAreIgnoredAndRemoved) {

@@ -303,6 +303,7 @@ void close_hook(FileRef* ref) {
     auto* st = static_cast<DbState*>(ref->dbPrivate);
     if (st == nullptr) return;
     abandon_changes(st);
+    release_journal(st);
     image_drop(st);
     detach_held(st);
     unlink_state(st);

@@ -26,6 +26,10 @@ struct DbState {
     uint8_t win[kWindowEntries * kMaxEntrySize];
     // Journal of the change in progress (null when none).
     FileRef* journal;
+    // The journal file of the last change, retired (its magic wiped) and
+    // kept open for the next one until the database closes: deleting and
+    // making it again for every change costs more than writing it.
+    FileRef* spareJournal;
     uint32_t nonce;
     int32_t journalSize;  // bytes written to the journal so far
     int32_t atomicDepth;  // nesting of DB_BeginAtomic
@@ -161,6 +165,9 @@ void link_state(DbState* st);
 void unlink_state(DbState* st);
 // Called when any file closes: a state whose journal it is lets go of it.
 void forget_journal(const FileRef* ref);
+// Closes the journal file kept for st's next change; the file is deleted
+// unless another opener of the database holds it too.
+void release_journal(DbState* st);
 // Undoes an unfinished change or atomic operation (closing time).
 Err abandon_changes(DbState* st);
 // True when the change in progress is part of an atomic operation.

@@ -16,6 +16,12 @@
 // Rolling back writes every trusted record back, cuts the database to its
 // original size and flushes it; then the journal's magic is wiped (flushed:
 // from then on the change is final either way) and the file deleted.
+//
+// A change that completes wipes the magic the same way but keeps the file
+// open for the next change of the same database, which writes its header
+// and records over the old ones (their nonce no longer matches); the file
+// is deleted when the last opener of the database closes.
+#include "vesk/plat_src/file/crc32.h"
 #include "vesk/plat_src/file/dbase_internal.h"
 
 #include <chrono>
@@ -28,41 +34,6 @@ constexpr char kMagic[8] = {'V', 'e', 's', 'k', 'J', 'r', 'n', '1'};
 constexpr int32_t kJournalHeader = 32;
 constexpr int32_t kRecordHeader = 12;
 constexpr int32_t kJournalChunk = 65536;
-
-// CRC-32 (the common polynomial), eight bytes at a time.
-uint32_t crc_table[8][256];
-bool crc_ready = false;
-
-void crc_init() {
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crc_table[0][n] = c;
-    }
-    for (uint32_t n = 0; n < 256; ++n)
-        for (int k = 1; k < 8; ++k)
-            crc_table[k][n] = (crc_table[k - 1][n] >> 8) ^ crc_table[0][crc_table[k - 1][n] & 0xFF];
-    crc_ready = true;
-}
-
-uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint32_t crc_update(uint32_t crc, const uint8_t* p, size_t len) {
-    if (!crc_ready) crc_init();
-    const auto& t = crc_table;
-    crc = ~crc;
-    for (; len >= 8; len -= 8, p += 8) {
-        uint32_t one = load_le32(p) ^ crc;
-        uint32_t two = load_le32(p + 4);
-        crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^
-              t[4][one >> 24] ^ t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^
-              t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
-    }
-    for (; len > 0; --len, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 void put32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -77,9 +48,9 @@ uint32_t get32(const uint8_t* p) {
 uint32_t record_crc(uint32_t nonce, const uint8_t* head, const uint8_t* data, int32_t len) {
     uint8_t n[4];
     put32(n, nonce);
-    uint32_t crc = crc_update(0, n, 4);
-    crc = crc_update(crc, head, 8);
-    return crc_update(crc, data, size_t(len));
+    uint32_t crc = crc32_update(0, n, 4);
+    crc = crc32_update(crc, head, 8);
+    return crc32_update(crc, data, size_t(len));
 }
 
 // Every state that is alive, to tell a journal that belongs to a change in
@@ -113,10 +84,12 @@ bool journal_location(const DbRef* db, char* dir, int32_t dirSize, char* name,
     return true;
 }
 
+// Whether another live state holds a journal file of st's database, in use
+// or kept for its next change.
 bool journal_owned_elsewhere(const DbState* st) {
     const char* mine = FILE_HostPath(st->ref);
     for (const DbState* s = live_states; s != nullptr; s = s->nextLive) {
-        if (s == st || s->journal == nullptr) continue;
+        if (s == st || (s->journal == nullptr && s->spareJournal == nullptr)) continue;
         if (std::strcmp(FILE_HostPath(s->ref), mine) == 0) return true;
     }
     return false;
@@ -133,11 +106,21 @@ bool journal_invalidate(FileRef* j) {
     return true;
 }
 
+// Deletes the journal file of db. The openers of the same database that
+// kept the file for their next change let go of it first, so that none
+// goes on writing a journal that no longer has a name.
 void journal_delete(const DbRef* db) {
     char dir[kFileHostPathMax];
     char name[kFileHostPathMax];
-    if (journal_location(db, dir, sizeof dir, name, sizeof name))
-        FILE_Delete(db->volume, dir, name);
+    if (!journal_location(db, dir, sizeof dir, name, sizeof name)) return;
+    for (DbState* s = live_states; s != nullptr; s = s->nextLive) {
+        if (s->spareJournal == nullptr || std::strcmp(s->ref->hostPath, db->hostPath) != 0)
+            continue;
+        FileRef* j = s->spareJournal;
+        s->spareJournal = nullptr;
+        FILE_Close(&j);
+    }
+    FILE_Delete(db->volume, dir, name);
 }
 
 // Checks the header of an open journal. True with the nonce and original
@@ -147,7 +130,7 @@ bool read_header(FileRef* j, uint32_t* nonce, int32_t* origSize) {
     FILE_Seek(j, 0, fileSeekStart);
     if (FILE_Read(j, h, kJournalHeader) != kJournalHeader) return false;
     if (std::memcmp(h, kMagic, 8) != 0) return false;
-    if (crc_update(0, h, 28) != get32(h + 28)) return false;
+    if (crc32_update(0, h, 28) != get32(h + 28)) return false;
     uint32_t size = get32(h + 12);
     if (size > 0x7FFFFFFFu) return false;
     *nonce = get32(h + 8);
@@ -193,7 +176,7 @@ Err roll_back(DbState* st) {
     if (!read_header(j, &nonce, &origSize)) {
         // Torn before anything was changed, or already retired.
         FILE_Close(&j);
-        FILE_Delete(db->volume, dir, name);
+        journal_delete(db);
         return errNone;
     }
     FileRef* target = db;
@@ -214,7 +197,7 @@ Err roll_back(DbState* st) {
     FILE_Close(&j);
     if (own != nullptr) FILE_Close(&own);
     if (!ok) return errDbJournal;
-    FILE_Delete(db->volume, dir, name);
+    journal_delete(db);
     FILE_Size(db); // the host's size, not the one recorded before
     FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
     detach_held(st);
@@ -231,33 +214,40 @@ Err write_journal(DbState* st, const void* bytes, int32_t len) {
 }
 
 Err open_journal(DbState* st, int32_t origSize) {
-    char dir[kFileHostPathMax];
-    char name[kFileHostPathMax];
-    if (!journal_location(st->ref, dir, sizeof dir, name, sizeof name)) return errNone;
-    FileRef* j = nullptr;
-    Err err = FILE_Open(&j, st->ref->volume, dir, name, fileModeReadWrite);
-    if (err != errNone) return err;
+    FileRef* j = st->spareJournal;
+    st->spareJournal = nullptr;
+    bool reused = j != nullptr;
+    if (!reused) {
+        char dir[kFileHostPathMax];
+        char name[kFileHostPathMax];
+        if (!journal_location(st->ref, dir, sizeof dir, name, sizeof name)) return errNone;
+        Err err = FILE_Open(&j, st->ref->volume, dir, name, fileModeReadWrite);
+        if (err != errNone) return err;
+    }
     st->journal = j;
     st->journalSize = 0;
     st->nonce = next_nonce();
-    if (FILE_Truncate(j, 0) != errNone) return errFileWriteFailed;
+    if (!reused && FILE_Truncate(j, 0) != errNone) return errFileWriteFailed;
     uint8_t h[kJournalHeader] = {};
     std::memcpy(h, kMagic, 8);
     put32(h + 8, st->nonce);
     put32(h + 12, uint32_t(origSize));
-    put32(h + 28, crc_update(0, h, 28));
+    put32(h + 28, crc32_update(0, h, 28));
     return write_journal(st, h, kJournalHeader);
 }
 
-// Closes and deletes the journal after the change it guarded became final
-// (or was undone). A journal that cannot be invalidated is left for
-// recovery: false.
+// Retires the journal after the change it guarded became final and keeps
+// its file for the next change. A journal that cannot be invalidated is
+// closed and left for recovery: false.
 bool retire_journal(DbState* st) {
     if (st->journal == nullptr) return true;
-    bool ok = journal_invalidate(st->journal);
-    FILE_Close(&st->journal);
-    if (ok) journal_delete(st->ref);
-    return ok;
+    if (!journal_invalidate(st->journal)) {
+        FILE_Close(&st->journal);
+        return false;
+    }
+    st->spareJournal = st->journal;
+    st->journal = nullptr;
+    return true;
 }
 
 // Abandons the journal of a failed change and rolls the file back.
@@ -299,6 +289,9 @@ void unlink_state(DbState* st) {
 
 void forget_journal(const FileRef* ref) {
     for (DbState* s = live_states; s != nullptr; s = s->nextLive) {
+        // A retired journal needs nothing; its file is deleted when the
+        // database is next opened.
+        if (s->spareJournal == ref) s->spareJournal = nullptr;
         if (s->journal == ref) {
             // Closed from under its database (module shutdown): the
             // database is recovered when next opened.
@@ -308,6 +301,14 @@ void forget_journal(const FileRef* ref) {
             image_drop(s);
         }
     }
+}
+
+void release_journal(DbState* st) {
+    if (st->spareJournal == nullptr) return;
+    FileRef* j = st->spareJournal;
+    st->spareJournal = nullptr;
+    FILE_Close(&j);
+    if (!journal_owned_elsewhere(st)) journal_delete(st->ref);
 }
 
 Err recover(DbState* st) {
