@@ -126,17 +126,28 @@ void BM_Resize(benchmark::State& state) {
 }
 
 // The bare work of a change: shifting range(0) KiB of the file by one
-// record and range(1) flushes, without list updates or journal.
+// record and range(1) flushes, without list updates or journal. Each flush
+// after the first makes a small write durable first, as every flush a
+// change needs does: a flush with nothing to write costs next to nothing.
 void BM_ShiftBaseline(benchmark::State& state) {
     build(sorted_keys());
     FileRef* db = open_db();
     int32_t size = FILE_Size(db);
     int32_t len = int32_t(state.range(0)) * 1024;
     if (len > size - 100) len = size - 100;
+    uint8_t header[8];
+    FILE_Seek(db, 52, fileSeekStart);
+    FILE_Read(db, header, 8);
     for (auto _ : state) {
         FILE_CopyRange(db, db, size - len, size - len + kRecordSize + 8, len, nullptr, 32767,
                        nullptr);
-        for (int64_t f = 0; f < state.range(1); ++f) FILE_Flush(db);
+        for (int64_t f = 0; f < state.range(1); ++f) {
+            if (f > 0) {
+                FILE_Seek(db, 52, fileSeekStart);
+                FILE_Write(db, header, 8);
+            }
+            FILE_Flush(db);
+        }
         state.PauseTiming();
         FILE_Truncate(db, size);
         state.ResumeTiming();

@@ -4,6 +4,7 @@
 
 #include "vesk/common/memory.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace dbase {
@@ -17,6 +18,43 @@ constexpr int32_t kImageSlack = 256 * 1024;
 void report(const ProgressRecord* progress, int32_t total, int32_t done) {
     if (progress != nullptr && progress->callback != nullptr)
         progress->callback(total + progress->totalBase, done + progress->doneBase, progress->user);
+}
+
+int32_t min32(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t max32(int32_t a, int32_t b) { return a > b ? a : b; }
+
+void forget_span(DbState* st, int32_t i) { st->changed[i] = st->changed[--st->changedCount]; }
+
+// Adds [from, to) to the changed spans: spans it touches are joined with
+// it, and when all places are taken it is joined with the nearest span.
+void mark_changed(DbState* st, int32_t from, int32_t to) {
+    if (to <= from) return;
+    for (int32_t i = 0; i < st->changedCount;) {
+        const ImageSpan& s = st->changed[i];
+        if (s.from <= to && from <= s.to) {
+            from = min32(from, s.from);
+            to = max32(to, s.to);
+            forget_span(st, i);
+        } else {
+            ++i;
+        }
+    }
+    if (st->changedCount == kImageSpans) {
+        int32_t nearest = 0;
+        int64_t best = INT64_MAX;
+        for (int32_t i = 0; i < st->changedCount; ++i) {
+            const ImageSpan& s = st->changed[i];
+            int64_t gap = s.from >= to ? int64_t(s.from) - to : int64_t(from) - s.to;
+            if (gap < best) {
+                best = gap;
+                nearest = i;
+            }
+        }
+        from = min32(from, st->changed[nearest].from);
+        to = max32(to, st->changed[nearest].to);
+        forget_span(st, nearest);
+    }
+    st->changed[st->changedCount++] = ImageSpan{from, to};
 }
 
 // Makes the image hold at least end bytes. False when it cannot: the image
@@ -50,12 +88,14 @@ DbState* image_of(const DbRef* db) {
     return shared_image(db);
 }
 
-bool image_begin(DbState* st, int32_t size) {
-    if (size < 0 || int64_t(size) + kImageSlack > kMemMaxBlock) return false;
-    int32_t capacity = size + kImageSlack;
+bool image_begin(DbState* st, int32_t size, int32_t growth) {
+    int64_t room = growth > kImageSlack ? growth : kImageSlack;
+    if (size < 0 || int64_t(size) + room > kMemMaxBlock) return false;
+    int32_t capacity = int32_t(size + room);
     if (MEM_Alloc(&st->image, capacity, 0, false, 0, kSrc, __LINE__) != errNone) return false;
     st->imageCapacity = capacity;
     st->imageSize = size;
+    st->changedCount = 0;
     ++g_liveImages;
     DbRef* db = st->ref;
     int32_t keep = FILE_Tell(db);
@@ -75,7 +115,14 @@ Err image_write_back(DbState* st) {
     --g_liveImages;
     DbRef* db = st->ref;
     int32_t keep = FILE_Tell(db);
-    bool ok = write_at(db, 0, image, size) && FILE_Truncate(db, size) == errNone;
+    bool ok = true;
+    for (int32_t i = 0; ok && i < st->changedCount; ++i) {
+        int32_t from = st->changed[i].from;
+        int32_t to = min32(st->changed[i].to, size);
+        if (from < to) ok = write_at(db, from, image + from, to - from);
+    }
+    st->changedCount = 0;
+    ok = ok && FILE_Truncate(db, size) == errNone;
     FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
     MEM_Free(&image, 0, kSrc, __LINE__);
     st->imageSize = 0;
@@ -108,6 +155,7 @@ bool image_write(DbRef* db, DbState* st, int32_t off, const void* buf, int32_t l
     if (!image_room(st, end)) return write_at(db, off, buf, len);
     if (off > st->imageSize) std::memset(st->image + st->imageSize, 0, size_t(off - st->imageSize));
     std::memcpy(st->image + off, buf, size_t(len));
+    mark_changed(st, min32(off, st->imageSize), int32_t(end));
     if (end > st->imageSize) st->imageSize = int32_t(end);
     FILE_Seek(db, int32_t(end), fileSeekStart);
     return true;
@@ -118,6 +166,7 @@ bool image_set_size(DbRef* db, DbState* st, int32_t length) {
     if (!image_room(st, length)) return set_size(db, length);
     if (length > st->imageSize)
         std::memset(st->image + st->imageSize, 0, size_t(length - st->imageSize));
+    mark_changed(st, st->imageSize, length);
     st->imageSize = length;
     return true;
 }
@@ -128,6 +177,7 @@ bool image_move(DbRef* db, DbState* st, int32_t from, int32_t to, int32_t len) {
     if (!image_room(st, end)) return move_bytes(db, from, to, len, kCopyChunk, nullptr);
     if (to > st->imageSize) std::memset(st->image + st->imageSize, 0, size_t(to - st->imageSize));
     std::memmove(st->image + to, st->image + from, size_t(len));
+    mark_changed(st, min32(to, st->imageSize), int32_t(end));
     if (end > st->imageSize) st->imageSize = int32_t(end);
     return true;
 }

@@ -12,6 +12,14 @@ constexpr int32_t kWindowEntries = 10;
 constexpr int32_t kMaxEntrySize = 10;
 constexpr int32_t kCopyChunk = 32767;
 
+// A range of bytes [from, to) of a working image.
+struct ImageSpan {
+    int32_t from;
+    int32_t to;
+};
+// Changed spans an image keeps apart before joining the nearest ones.
+constexpr int32_t kImageSpans = 8;
+
 // State kept for one open database (FileRef::dbPrivate). Allocated on the
 // first use of a DbRef by this layer and freed by the close hook.
 struct DbState {
@@ -33,15 +41,19 @@ struct DbState {
     uint32_t nonce;
     int32_t journalSize;  // bytes written to the journal so far
     int32_t atomicDepth;  // nesting of DB_BeginAtomic
-    Err atomicFailed;     // first failure inside the atomic operation
+    Err atomicFailed;     // first failure inside the atomic operation or imaged change
     bool needsRecovery;   // a failed change left a journal to roll back
     // Live held records of this database.
     DbRecord* held;
-    // The working image of an atomic operation (null when none): the whole
-    // file, allocated imageCapacity bytes of which imageSize are the file.
+    // The working image of an atomic operation or of one structural change
+    // (null when none): the whole file, allocated imageCapacity bytes of
+    // which imageSize are the file. Bytes outside the changed spans are
+    // still those of the file.
     uint8_t* image;
     int32_t imageSize;
     int32_t imageCapacity;
+    ImageSpan changed[kImageSpans];
+    int32_t changedCount;
 };
 
 // One list entry in a form common to both kinds of database.
@@ -129,11 +141,12 @@ DbState* image_of(const DbRef* db);
 DbState* shared_image(const DbRef* db);
 // Counts the images that exist, so that files without one skip the search.
 extern int32_t g_liveImages;
-// Loads the file of size bytes into a new image. False when it does not fit
-// or memory is short: the operation then works on the file itself.
-bool image_begin(DbState* st, int32_t size);
-// Writes the image over the file (cut to the image's length) and drops it;
-// the file is not flushed. 0, or errFileWriteFailed.
+// Loads the file of size bytes into a new image with room for at least
+// growth more. False when it does not fit or memory is short: the operation
+// then works on the file itself.
+bool image_begin(DbState* st, int32_t size, int32_t growth = 0);
+// Writes what changed in the image over the file (cut to the image's
+// length) and drops it; the file is not flushed. 0, or errFileWriteFailed.
 Err image_write_back(DbState* st);
 // Drops the image without writing it.
 void image_drop(DbState* st);

@@ -1,11 +1,14 @@
 // Palm database files: structural changes. Each one works out the new
 // record list in memory, saves every byte it will overwrite in the journal,
-// shifts the data in the file in large chunks, writes the new list in one
-// piece and flushes.
+// shifts the data, writes the new list in one piece and flushes. A change
+// that rewrites most of the file works on an image of it in memory: the
+// file is then read once, for the journal and the shift alike, and what
+// changed is written back in one piece.
 #include "vesk/plat_src/file/dbase_internal.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace dbase {
@@ -65,26 +68,50 @@ struct Change {
     DbRef* db;
     int32_t keep;
     Err err;
+    bool imaged; // working on an image made for this change
 };
 
 Change change_start(DbRef* db) {
-    Change c{nullptr, db, -1, errNone};
+    Change c{nullptr, db, -1, errNone, false};
     c.st = state_of(db, &c.err);
     if (c.st != nullptr) c.keep = FILE_Tell(db);
     return c;
 }
 
-// Saves [from, to) and the header's info offsets, then flushes the journal.
-Err guard(Change& c, int32_t origSize, int32_t from, int32_t to) {
+struct Range {
+    int32_t from;
+    int32_t to;
+};
+
+// Saves the header's info offsets and the ranges a change of a file of
+// origSize bytes will overwrite, then flushes the journal. When the ranges
+// are most of the file, the change (which may grow the file by growth
+// bytes) is made on an image.
+Err guard(Change& c, int32_t origSize, int32_t growth, std::initializer_list<Range> ranges) {
+    int64_t saved = 0;
+    for (Range r : ranges) saved += r.to > r.from ? r.to - r.from : 0;
+    if (saved > 0 && saved * 2 >= origSize && !in_atomic(c.st) && image_of(c.db) == nullptr)
+        c.imaged = image_begin(c.st, origSize, growth);
     Err err = journal_begin(c.st, origSize);
     if (err == errNone && origSize >= kInfoOffsets + 8)
         err = journal_save(c.st, kInfoOffsets, 8, nullptr);
-    if (err == errNone && to > from) err = journal_save(c.st, from, to - from, nullptr);
+    for (Range r : ranges)
+        if (err == errNone && r.to > r.from) err = journal_save(c.st, r.from, r.to - r.from, nullptr);
     if (err == errNone) err = journal_sync(c.st);
     return err;
 }
 
 Err change_end(Change& c, bool ok, Err failure) {
+    if (c.imaged) {
+        // An image that could not grow was written out on the way, and the
+        // change went on in the file; a failure there is the change's.
+        if (c.st->atomicFailed != errNone) ok = false;
+        c.st->atomicFailed = errNone;
+        if (ok && image_write_back(c.st) != errNone) {
+            ok = false;
+            failure = errFileWriteFailed;
+        }
+    }
     Err err = ok ? journal_finish(c.st) : journal_fail(c.st, failure);
     drop_caches(c.st);
     restore(c.db, c.keep);
@@ -102,7 +129,7 @@ Err change_abort(Change& c, Err err) {
 Err load_or_create(Change& c, Layout* lay, bool create, bool* journaled) {
     *journaled = false;
     if (create && file_size(c.db) == 0) {
-        Err err = guard(c, 0, 0, 0);
+        Err err = guard(c, 0, 0, {});
         if (err != errNone) return err;
         *journaled = true;
         c.db->dbKind = dbKindUnknown;
@@ -188,10 +215,12 @@ Err DB_InsertRecords(DbRef* db, uint16_t index, int32_t size, uint16_t count,
     const int32_t fs = lay.fileSize;
     const int32_t e = data_begin(lay, index);
     if (!journaled) {
-        err = guard(c, fs, kDbHeaderSize - 2, fs);
+        err = guard(c, fs, int32_t(d2), {{kDbHeaderSize - 2, fs}});
         if (err != errNone) return change_end(c, false, err);
     }
-    // Grow first, so that a full disk is found before anything moves.
+    // Grow first, so that a full disk is found before anything moves (an
+    // image finds it when written back, and the journal undoes the part
+    // that was written).
     if (!write_zeros(db, fs, int32_t(d2), progress) || current_size(db) < fs + d2)
         return change_end(c, false, errDbCannotGrow);
 
@@ -240,14 +269,10 @@ Err DB_ResizeRecord(DbRef* db, uint16_t index, int32_t newSize, const ProgressRe
     const int32_t tail = f + old;
     const int32_t es = lay.entrySize;
     // The later list entries and everything after the kept part change.
-    err = journal_begin(c.st, fs);
-    if (err == errNone) err = journal_save(c.st, kInfoOffsets, 8, nullptr);
-    if (err == errNone)
-        err = journal_save(c.st, kDbHeaderSize + (index + 1) * es, (lay.count - index - 1) * es,
-                           nullptr);
-    int32_t keptEnd = f + (old < newSize ? old : newSize);
-    if (err == errNone) err = journal_save(c.st, keptEnd, fs - keptEnd, nullptr);
-    if (err == errNone) err = journal_sync(c.st);
+    const int32_t listFrom = kDbHeaderSize + (index + 1) * es;
+    const int32_t keptEnd = f + (old < newSize ? old : newSize);
+    err = guard(c, fs, d > 0 ? int32_t(d) : 0,
+                {{listFrom, kDbHeaderSize + lay.count * es}, {keptEnd, fs}});
     if (err != errNone) return change_end(c, false, err);
 
     bool ok;
@@ -285,7 +310,7 @@ Err DB_RemoveRecords(DbRef* db, uint16_t index, uint16_t count, const ProgressRe
     const int32_t f1 = data_begin(lay, index + count);
     const int32_t removed = f1 - f0;
     const int32_t fs = lay.fileSize;
-    err = guard(c, fs, kDbHeaderSize - 2, fs);
+    err = guard(c, fs, 0, {{kDbHeaderSize - 2, fs}});
     if (err != errNone) return change_end(c, false, err);
 
     Layout next = lay;
