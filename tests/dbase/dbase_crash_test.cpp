@@ -165,4 +165,57 @@ TEST_F(DbCrash, AtomicOperationIsAllOrNothing) {
     }, "atomic writes and changes");
 }
 
+TEST_F(DbCrash, ChangesThroughASecondOpenerBelongToTheAtomicOperation) {
+    // While one opener holds an atomic operation, another opener's changes
+    // join it: they are kept or undone with it, and the operation's journal
+    // (which holds the whole original file) stays intact.
+    const char* name = "Shared.pdb";
+    const std::string old = big();
+    std::string p = put_file(name, old);
+    auto run = [&](int k, std::string* after) {
+        write_host_file(p, old);
+        FileRef* a = open(name);
+        FileRef* b = open(name);
+        EXPECT_EQ(DB_BeginAtomic(a), 0);
+        EXPECT_EQ(DB_WriteRecord(a, 0, 0, 4, "ENC!"), 0);
+        EXPECT_EQ(DB_InsertRecords(b, 10, 300, 1, nullptr), 0);
+        EXPECT_EQ(DB_ResizeRecord(b, 0, 10, nullptr), 0);
+        EXPECT_EQ(DB_BeginAtomic(b), errDbRun) << "one atomic operation per file";
+        FILE_FaultInject(k);
+        Err err = DB_CommitAtomic(a);
+        FILE_FaultInject(-1);
+        if (after != nullptr) *after = read_host_file(p);
+        FILE_Close(&b);
+        FILE_Close(&a);
+        return err;
+    };
+    std::string updated;
+    ASSERT_EQ(run(-1, &updated), 0);
+    ASSERT_EQ(parse_records(updated).size(), 31u);
+    EXPECT_EQ(parse_records(updated)[0].data, "ENC!" + std::string(6, 'a'));
+    for (int k = 0;; ++k) {
+        Err err = run(k, nullptr);
+        FileRef* db = open(name, fileModeRead);
+        DB_RecordCount(db);
+        FILE_Close(&db);
+        ASSERT_TRUE(read_host_file(p) == (err == 0 ? updated : old)) << "stopped after " << k;
+        ASSERT_FALSE(journal_exists(p)) << k;
+        if (err == 0) break;
+        ASSERT_LT(k, 100);
+    }
+
+    // A rollback undoes the other opener's changes too.
+    write_host_file(p, old);
+    FileRef* a = open(name);
+    FileRef* b = open(name);
+    ASSERT_EQ(DB_BeginAtomic(a), 0);
+    ASSERT_EQ(DB_RemoveRecords(b, 0, 5, nullptr), 0);
+    EXPECT_EQ(DB_RecordCount(a), 25);
+    ASSERT_EQ(DB_RollbackAtomic(a), 0);
+    EXPECT_EQ(DB_RecordCount(b), 30);
+    FILE_Close(&b);
+    FILE_Close(&a);
+    EXPECT_EQ(read_host_file(p), old);
+}
+
 } // namespace

@@ -15,8 +15,9 @@
 // bytes it will overwrite are saved in a rollback journal beside it
 // ("<file>-journal", written and flushed first, with a checksummed header
 // and checksummed records so that a torn journal is recognised and
-// ignored). The journal is invalidated and deleted once the change is
-// complete. When a database is first used after it was opened and a journal
+// ignored). The journal is invalidated once the change is complete; its
+// file is kept for the next change and deleted when the database is
+// closed. When a database is first used after it was opened and a journal
 // is present, the database is rolled back first, so a crash at any point
 // leaves either the old or the new database. DB_BeginAtomic wraps many
 // changes (record writes included) in one journal, making them
@@ -235,8 +236,10 @@ Err DB_WriteRecord(DbRef* db, uint16_t index, int32_t offset, int32_t length,
 // follow; DB_CommitAtomic makes them final, DB_RollbackAtomic (or closing
 // the file, or a crash) undoes them all. Calls nest; only the outermost
 // commit or rollback acts. Structural changes inside skip their own
-// flushes; the commit flushes. 0; errFileCannotOpen when the journal cannot
-// be made; a write error.
+// flushes; the commit flushes. Changes made meanwhile through another
+// opener of the same file belong to the operation too. 0; errFileCannotOpen
+// when the journal cannot be made; errDbRun when another opener of the file
+// holds an atomic operation; a write error.
 Err DB_BeginAtomic(DbRef* db);
 
 // Makes the changes since DB_BeginAtomic final. 0; errDbRun when no atomic

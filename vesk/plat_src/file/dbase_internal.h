@@ -185,6 +185,11 @@ void release_journal(DbState* st);
 Err abandon_changes(DbState* st);
 // True when the change in progress is part of an atomic operation.
 bool in_atomic(const DbState* st);
+// The state whose atomic operation covers st's file: st's own, or that of
+// another opener of the same file, whose journal already holds the whole
+// original file; null when none. Changes made through any opener of the
+// file then belong to that operation.
+DbState* atomic_owner(DbState* st);
 // Rolls a pending journal of this file back when no live state of this
 // process owns it. 0, or errDbJournal.
 Err recover(DbState* st);

@@ -265,6 +265,13 @@ Err undo_now(DbState* st) {
 
 bool in_atomic(const DbState* st) { return st->atomicDepth > 0; }
 
+DbState* atomic_owner(DbState* st) {
+    if (in_atomic(st)) return st;
+    for (DbState* s = live_states; s != nullptr; s = s->nextLive)
+        if (in_atomic(s) && std::strcmp(s->ref->hostPath, st->ref->hostPath) == 0) return s;
+    return nullptr;
+}
+
 DbState* shared_image(const DbRef* db) {
     if (db->hostPath[0] == '\0') return nullptr;
     for (DbState* s = live_states; s != nullptr; s = s->nextLive)
@@ -319,7 +326,7 @@ Err recover(DbState* st) {
 }
 
 Err journal_begin(DbState* st, int32_t origSize) {
-    if (in_atomic(st)) return errNone;
+    if (atomic_owner(st) != nullptr) return errNone;
     Err err = open_journal(st, origSize);
     if (err != errNone) {
         if (st->journal != nullptr) FILE_Close(&st->journal);
@@ -329,7 +336,7 @@ Err journal_begin(DbState* st, int32_t origSize) {
 }
 
 Err journal_save(DbState* st, int32_t off, int32_t len, const uint8_t* data) {
-    if (in_atomic(st) || st->journal == nullptr || len <= 0) return errNone;
+    if (st->journal == nullptr || len <= 0 || in_atomic(st)) return errNone;
     std::vector<uint8_t> buf(size_t(kRecordHeader) + size_t(len < kJournalChunk ? len : kJournalChunk));
     while (len > 0) {
         int32_t n = len < kJournalChunk ? len : kJournalChunk;
@@ -351,22 +358,22 @@ Err journal_save(DbState* st, int32_t off, int32_t len, const uint8_t* data) {
 }
 
 Err journal_sync(DbState* st) {
-    if (in_atomic(st) || st->journal == nullptr) return errNone;
+    if (st->journal == nullptr || in_atomic(st)) return errNone;
     return FILE_Flush(st->journal) == errNone ? errNone : errFileWriteFailed;
 }
 
 Err journal_finish(DbState* st) {
-    if (in_atomic(st)) return errNone;
+    if (atomic_owner(st) != nullptr) return errNone;
     if (FILE_Flush(st->ref) != errNone) return journal_fail(st, errFileWriteFailed);
     if (!retire_journal(st)) return journal_fail(st, errFileWriteFailed);
     return errNone;
 }
 
 Err journal_fail(DbState* st, Err err) {
-    if (in_atomic(st)) {
+    if (DbState* owner = atomic_owner(st)) {
         // The atomic operation stays open and its journal keeps guarding the
         // file; its commit undoes everything and reports the failure.
-        if (st->atomicFailed == errNone) st->atomicFailed = err;
+        if (owner->atomicFailed == errNone) owner->atomicFailed = err;
         return err;
     }
     undo_now(st);
@@ -390,6 +397,8 @@ Err DB_BeginAtomic(DbRef* db) {
         ++st->atomicDepth;
         return errNone;
     }
+    // Another opener's operation already guards the file.
+    if (atomic_owner(st) != nullptr) return errDbRun;
     int32_t size = file_size(db);
     if (size < 0) return errFileReadShort;
     int32_t keep = FILE_Tell(db);

@@ -90,7 +90,8 @@ struct Range {
 Err guard(Change& c, int32_t origSize, int32_t growth, std::initializer_list<Range> ranges) {
     int64_t saved = 0;
     for (Range r : ranges) saved += r.to > r.from ? r.to - r.from : 0;
-    if (saved > 0 && saved * 2 >= origSize && !in_atomic(c.st) && image_of(c.db) == nullptr)
+    if (saved > 0 && saved * 2 >= origSize && atomic_owner(c.st) == nullptr &&
+        image_of(c.db) == nullptr)
         c.imaged = image_begin(c.st, origSize, growth);
     Err err = journal_begin(c.st, origSize);
     if (err == errNone && origSize >= kInfoOffsets + 8)
