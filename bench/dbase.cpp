@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,72 +87,93 @@ int16_t by_key(const void* a, int32_t, const void* b, int32_t, uintptr_t) {
     return int16_t(c > 0 ? 1 : c < 0 ? -1 : 0);
 }
 
-void BM_Insert(benchmark::State& state) {
-    build(sorted_keys());
-    FileRef* db = open_db();
-    uint16_t at = position(state.range(0), true);
-    for (auto _ : state) {
-        if (DB_InsertRecords(db, at, kRecordSize, 1, nullptr) != 0) state.SkipWithError("insert");
-        state.PauseTiming();
-        DB_RemoveRecords(db, at, 1, nullptr);
-        state.ResumeTiming();
+// Shifts the last len bytes of a file by one record and flushes flushes
+// times. Each flush after the first makes a small write durable first, as
+// every flush a change needs does: a flush with nothing to write costs next
+// to nothing.
+void shift_and_flush(FileRef* db, int32_t size, int32_t len, int64_t flushes) {
+    uint8_t header[8];
+    FILE_Seek(db, 52, fileSeekStart);
+    FILE_Read(db, header, 8);
+    FILE_CopyRange(db, db, size - len, size - len + kRecordSize + 8, len, nullptr, 32767, nullptr);
+    for (int64_t f = 0; f < flushes; ++f) {
+        if (f > 0) {
+            FILE_Seek(db, 52, fileSeekStart);
+            FILE_Write(db, header, 8);
+        }
+        FILE_Flush(db);
     }
-    FILE_Close(&db);
-}
-
-void BM_Remove(benchmark::State& state) {
-    build(sorted_keys());
-    FileRef* db = open_db();
-    uint16_t at = position(state.range(0));
-    for (auto _ : state) {
-        if (DB_RemoveRecords(db, at, 1, nullptr) != 0) state.SkipWithError("remove");
-        state.PauseTiming();
-        DB_InsertRecords(db, at, kRecordSize, 1, nullptr);
-        state.ResumeTiming();
-    }
-    FILE_Close(&db);
-}
-
-void BM_Resize(benchmark::State& state) {
-    build(sorted_keys());
-    FileRef* db = open_db();
-    uint16_t at = position(state.range(0));
-    for (auto _ : state) {
-        if (DB_ResizeRecord(db, at, kRecordSize + 100, nullptr) != 0) state.SkipWithError("resize");
-        state.PauseTiming();
-        DB_ResizeRecord(db, at, kRecordSize, nullptr);
-        state.ResumeTiming();
-    }
-    FILE_Close(&db);
 }
 
 // The bare work of a change: shifting range(0) KiB of the file by one
-// record and range(1) flushes, without list updates or journal. Each flush
-// after the first makes a small write durable first, as every flush a
-// change needs does: a flush with nothing to write costs next to nothing.
+// record and range(1) flushes, without list updates or journal.
 void BM_ShiftBaseline(benchmark::State& state) {
     build(sorted_keys());
     FileRef* db = open_db();
     int32_t size = FILE_Size(db);
     int32_t len = int32_t(state.range(0)) * 1024;
     if (len > size - 100) len = size - 100;
-    uint8_t header[8];
-    FILE_Seek(db, 52, fileSeekStart);
-    FILE_Read(db, header, 8);
     for (auto _ : state) {
-        FILE_CopyRange(db, db, size - len, size - len + kRecordSize + 8, len, nullptr, 32767,
-                       nullptr);
-        for (int64_t f = 0; f < state.range(1); ++f) {
-            if (f > 0) {
-                FILE_Seek(db, 52, fileSeekStart);
-                FILE_Write(db, header, 8);
-            }
-            FILE_Flush(db);
-        }
+        shift_and_flush(db, size, len, state.range(1));
         state.PauseTiming();
         FILE_Truncate(db, size);
         state.ResumeTiming();
     }
+    FILE_Close(&db);
+}
+
+enum ChangeKind { kInsert, kRemove, kResize };
+
+Err change(FileRef* db, int64_t kind, uint16_t at, bool undo) {
+    switch (kind) {
+    case kInsert:
+        return undo ? DB_RemoveRecords(db, at, 1, nullptr)
+                    : DB_InsertRecords(db, at, kRecordSize, 1, nullptr);
+    case kRemove:
+        return undo ? DB_InsertRecords(db, at, kRecordSize, 1, nullptr)
+                    : DB_RemoveRecords(db, at, 1, nullptr);
+    default:
+        return DB_ResizeRecord(db, at, undo ? kRecordSize : kRecordSize + 100, nullptr);
+    }
+}
+
+// A structural change (range(0): insert, remove, resize) of one record at
+// the head, middle or end (range(1)), with its journal and flushes; the time
+// is the change's. The bare shift of the bytes it moves, with as many
+// flushes, is timed in turn in the same loop, so that both meet the disk in
+// the same state: the counters give its mean and the ratio of the two.
+void BM_Change(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    build(sorted_keys());
+    FileRef* db = open_db();
+    const int64_t kind = state.range(0);
+    const int64_t where = state.range(1);
+    const uint16_t at = position(where, kind == kInsert);
+    const int32_t size = FILE_Size(db);
+    // A changed record count moves every record; a resize moves those after it.
+    const int32_t moved = kind != kResize ? size - 80 : where == 0 ? size - 80 - kRecordSize - 8
+                                                     : where == 1 ? size / 2 : 0;
+    double changeTime = 0;
+    double shiftTime = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (change(db, kind, at, false) != 0) state.SkipWithError("change");
+        Ms spent = Clock::now() - t0;
+        state.SetIterationTime(spent.count() / 1000);
+        changeTime += spent.count();
+        change(db, kind, at, true);
+        auto t1 = Clock::now();
+        shift_and_flush(db, size, moved, 3);
+        shiftTime += Ms(Clock::now() - t1).count();
+        // Shift back, so that the next change finds its database.
+        FILE_CopyRange(db, db, size - moved + kRecordSize + 8, size - moved, moved, nullptr, 32767,
+                       nullptr);
+        FILE_Truncate(db, size);
+    }
+    const double n = double(state.iterations());
+    state.counters["shift_ms"] = n > 0 ? shiftTime / n : 0;
+    state.counters["ratio"] = shiftTime > 0 ? changeTime / shiftTime : 0;
     FILE_Close(&db);
 }
 
@@ -184,9 +206,11 @@ void BM_ReadAll(benchmark::State& state) {
     FILE_Close(&db);
 }
 
-BENCHMARK(BM_Insert)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Remove)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Change)
+    ->ArgsProduct({{kInsert, kRemove, kResize}, {0, 1, 2}})
+    ->ArgNames({"kind", "where"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftBaseline)
     ->Args({1000, 1})
     ->Args({500, 1})

@@ -267,6 +267,8 @@ bool in_atomic(const DbState* st) { return st->atomicDepth > 0; }
 
 DbState* atomic_owner(DbState* st) {
     if (in_atomic(st)) return st;
+    // Files of the RAM disk have no host path to tell them apart.
+    if (st->ref->hostPath[0] == '\0') return nullptr;
     for (DbState* s = live_states; s != nullptr; s = s->nextLive)
         if (in_atomic(s) && std::strcmp(s->ref->hostPath, st->ref->hostPath) == 0) return s;
     return nullptr;
