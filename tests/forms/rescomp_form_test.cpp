@@ -52,11 +52,7 @@ TEST_F(RescompForms, WritesTheItemStream) {
 }
 
 TEST_F(RescompForms, RefusesBadSources) {
-    struct Case {
-        const char* what;
-        const char* source;
-        const char* where;
-    } cases[] = {
+    rescomprun::expect_refused(home.path(), "forms.txt", {
         {"unknown token", "form 1 -\nRect Auto Wide\nend\n", "forms.txt:2:"},
         {"number that looks like an operator", "form 1 -\nRect 24320\nend\n", "forms.txt:2:"},
         {"number too large", "form 1 -\nRect 70000\nend\n", "forms.txt:2:"},
@@ -66,13 +62,7 @@ TEST_F(RescompForms, RefusesBadSources) {
         {"form without end", "form 1 -\nModl\n", "forms.txt:1:"},
         {"colour out of range", "form 1 -\nBGCO 0x1000000\nend\n", "forms.txt:2:"},
         {"popup link without 'to'", "form 1 -\nPLST 3 4\nend\n", "forms.txt:2:"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const RunResult r = compile(c.source);
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.output.find(c.where), std::string::npos) << r.output;
-    }
+    });
 }
 
 } // namespace

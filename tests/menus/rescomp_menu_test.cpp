@@ -28,6 +28,14 @@ class RescompMenus : public ::testing::Test {
     RunResult compile(const std::string& source) {
         return rescomprun::compile_in(home.path(), "menus.txt", source);
     }
+    // Compiles the source, which must succeed, and reads the container.
+    restest::Container compiled(const std::string& source) {
+        const RunResult r = compile(source);
+        EXPECT_EQ(r.status, 0) << r.output;
+        auto c = restest::read_container(read_host_file(home.path() + "/out.res"));
+        EXPECT_TRUE(c.has_value());
+        return c.value_or(restest::Container{});
+    }
     TempHome home;
 };
 
@@ -44,11 +52,8 @@ const char* const kTwoBars = "menu 300 Tst1\n"
                              "end\n";
 
 TEST_F(RescompMenus, WritesTheBarHeaderItemsAndTexts) {
-    const RunResult r = compile(kTwoBars);
-    ASSERT_EQ(r.status, 0) << r.output;
-    const auto c = restest::read_container(read_host_file(home.path() + "/out.res"));
-    ASSERT_TRUE(c.has_value());
-    const auto bar = restest::body_of(*c, FCC("MBAR"), 300);
+    const restest::Container c = compiled(kTwoBars);
+    const auto bar = restest::body_of(c, FCC("MBAR"), 300);
     ASSERT_TRUE(bar.has_value());
     const std::string& b = *bar;
 
@@ -98,11 +103,8 @@ TEST_F(RescompMenus, WritesTheBarHeaderItemsAndTexts) {
 }
 
 TEST_F(RescompMenus, EntersEveryCommandInTheNameTable) {
-    const RunResult r = compile(kTwoBars);
-    ASSERT_EQ(r.status, 0) << r.output;
-    const auto c = restest::read_container(read_host_file(home.path() + "/out.res"));
-    ASSERT_TRUE(c.has_value());
-    const auto table = restest::body_of(*c, FCC("TTBL"), 1);
+    const restest::Container c = compiled(kTwoBars);
+    const auto table = restest::body_of(c, FCC("TTBL"), 1);
     ASSERT_TRUE(table.has_value());
     std::vector<std::pair<FourCC, uint32_t>> items;
     bool barNamed = false;
@@ -117,7 +119,7 @@ TEST_F(RescompMenus, EntersEveryCommandInTheNameTable) {
     EXPECT_TRUE(barNamed);
 
     // The program reads the bar back as written.
-    const auto bar = restest::body_of(*c, FCC("MBAR"), 310);
+    const auto bar = restest::body_of(c, FCC("MBAR"), 310);
     ASSERT_TRUE(bar.has_value());
     std::vector<MenuView> menus;
     ASSERT_TRUE(GUI_MenuBarRead(reinterpret_cast<const uint8_t*>(bar->data()),
@@ -130,11 +132,7 @@ TEST_F(RescompMenus, EntersEveryCommandInTheNameTable) {
 }
 
 TEST_F(RescompMenus, RefusesBadSources) {
-    struct Case {
-        const char* what;
-        const char* source;
-        const char* where;
-    } cases[] = {
+    rescomprun::expect_refused(home.path(), "menus.txt", {
         {"item before any pull-down", "menu 1 -\n item 2 Abcd \"x\"\nend\n", "menus.txt:2:"},
         {"two-letter shortcut", "menu 1 -\npulldown \"A\"\n item 2 Abcd \"x\" FF\nend\n", "menus.txt:3:"},
         {"item id 0", "menu 1 -\npulldown \"A\"\n item 0 Abcd \"x\"\nend\n", "menus.txt:3:"},
@@ -151,13 +149,7 @@ TEST_F(RescompMenus, RefusesBadSources) {
          "menu 1 -\npulldown \"A\"\n item 2 Abcd \"x\"\nend\nmenu 3 -\npulldown \"B\"\n item 2 Efgh \"y\"\nend\n",
          "menus.txt:7:"},
         {"words after the name", "menu 1 Mbar extra\npulldown \"A\"\n item 2 Abcd \"x\"\nend\n", "menus.txt:1:"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const RunResult r = compile(c.source);
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.output.find(c.where), std::string::npos) << r.output;
-    }
+    });
 }
 
 } // namespace

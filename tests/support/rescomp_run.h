@@ -4,7 +4,10 @@
 
 #include "tests/support/test_env.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace rescomprun {
@@ -31,6 +34,25 @@ inline RunResult compile_in(const std::string& folder, const std::string& name,
                             const std::string& source) {
     write_host_file(folder + "/" + name, source);
     return run_rescomp("-o " + folder + "/out.res " + folder + "/" + name);
+}
+
+// A source the compiler must refuse, and the "file:line:" its message names.
+struct BadSource {
+    const char* what;
+    const char* source;
+    const char* where;
+};
+
+// Compiles each source as folder/name: every one must fail with a message
+// naming its place.
+inline void expect_refused(const std::string& folder, const std::string& name,
+                           std::initializer_list<BadSource> cases) {
+    for (const BadSource& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = compile_in(folder, name, c.source);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find(c.where), std::string::npos) << r.output;
+    }
 }
 
 } // namespace rescomprun
