@@ -56,7 +56,6 @@ constexpr struct {
 // whatever the form's blink state says.
 int caret_override = -1;
 
-int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
 
 // The common part of two rectangles (width or height 0 when none).
 Rect intersect(const Rect& a, const Rect& b) {

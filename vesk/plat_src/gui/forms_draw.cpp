@@ -27,7 +27,6 @@ enum Colour { cFocus, cTitle, cBackground, cForeground, cFrame, cFill, cText };
 
 GuiObjectDrawer object_drawer = nullptr;
 
-int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
 
 void text_at(Surface* surface, const char* text, int32_t x, int32_t y, uint32_t colour,
              int32_t font = 0) {

@@ -1,6 +1,7 @@
 // Small drawing helpers that the form and control drawing, the file
 // chooser and the pickers share: showing or hiding a control with its area
-// redrawn, and the drawing state for a text and its width.
+// redrawn, the drawing state for a text and its width, and the narrowing
+// of computed coordinates to the 16-bit ones of rectangles.
 #pragma once
 
 #include "vesk/common/vesk_types.h"
@@ -20,3 +21,6 @@ DrawState gui_text_state(int32_t font, uint32_t colour);
 // The width in pixels of the whole NUL-terminated text in the font, as a
 // default drawing state would draw it.
 int16_t gui_text_width(const char* text, int32_t font);
+
+// A computed coordinate or size as the 16-bit value rectangles hold.
+inline int16_t s16(int32_t v) { return static_cast<int16_t>(v); }

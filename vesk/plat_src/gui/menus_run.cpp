@@ -29,7 +29,6 @@ constexpr uint32_t kIdleSleepMs = 10;
 // The label before a shortcut letter: the letter is typed with Ctrl ("Strg").
 constexpr const char* kShortcutPrefix = "Strg+";
 
-int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
 
 bool inside(const Rect& r, int32_t x, int32_t y) {
     return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;

@@ -7,6 +7,7 @@
 #include "vesk/plat_src/file/fileio.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/text/fonts.h"
 
 #include <algorithm>
@@ -17,9 +18,6 @@ namespace {
 constexpr const char* kSrc = "../vesk/vesk_src/gui/getfile";
 constexpr const char* kOpName = "GUI_DialogGetFile";
 
-int16_t s16(int32_t v) {
-    return static_cast<int16_t>(v);
-}
 
 FormObject* find(const GetFileState* st, const char (&tag)[5]) {
     return GUI_ObjectFind(st->form, FCC(tag));

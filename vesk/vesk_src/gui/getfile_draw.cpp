@@ -27,9 +27,6 @@ constexpr int16_t kIconGap = 4;
 constexpr int16_t kEdge = 2;
 constexpr uint8_t kMaskChar = 0xBB;
 
-int16_t s16(int32_t v) {
-    return static_cast<int16_t>(v);
-}
 
 FormObject* find(const GetFileState* st, const char (&tag)[5]) {
     return GUI_ObjectFind(st->form, FCC(tag));

@@ -26,9 +26,6 @@ constexpr int16_t kLastYear = 2999;
 
 // ---- Shared ----------------------------------------------------------------
 
-int16_t s16(int32_t v) {
-    return static_cast<int16_t>(v);
-}
 
 // A given title replaces the form's own; the frame is drawn again with it.
 void replace_title(Form* form, const char* title) {
