@@ -57,6 +57,12 @@ uint32_t record_crc(uint32_t nonce, const uint8_t* head, const uint8_t* data, in
 // progress in this process from one a crash left behind.
 DbState* live_states = nullptr;
 
+// Whether two open files are the same host file. Files of the RAM disk have
+// no host path to tell them apart, and never count as the same.
+bool same_file(const DbRef* a, const DbRef* b) {
+    return a->hostPath[0] != '\0' && std::strcmp(a->hostPath, b->hostPath) == 0;
+}
+
 uint32_t next_nonce() {
     static uint32_t counter = 0;
     uint64_t t = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -87,10 +93,9 @@ bool journal_location(const DbRef* db, char* dir, int32_t dirSize, char* name,
 // Whether another live state holds a journal file of st's database, in use
 // or kept for its next change.
 bool journal_owned_elsewhere(const DbState* st) {
-    const char* mine = FILE_HostPath(st->ref);
     for (const DbState* s = live_states; s != nullptr; s = s->nextLive) {
         if (s == st || (s->journal == nullptr && s->spareJournal == nullptr)) continue;
-        if (std::strcmp(FILE_HostPath(s->ref), mine) == 0) return true;
+        if (same_file(s->ref, st->ref)) return true;
     }
     return false;
 }
@@ -114,8 +119,7 @@ void journal_delete(const DbRef* db) {
     char name[kFileHostPathMax];
     if (!journal_location(db, dir, sizeof dir, name, sizeof name)) return;
     for (DbState* s = live_states; s != nullptr; s = s->nextLive) {
-        if (s->spareJournal == nullptr || std::strcmp(s->ref->hostPath, db->hostPath) != 0)
-            continue;
+        if (s->spareJournal == nullptr || !same_file(s->ref, db)) continue;
         FileRef* j = s->spareJournal;
         s->spareJournal = nullptr;
         FILE_Close(&j);
@@ -267,17 +271,14 @@ bool in_atomic(const DbState* st) { return st->atomicDepth > 0; }
 
 DbState* atomic_owner(DbState* st) {
     if (in_atomic(st)) return st;
-    // Files of the RAM disk have no host path to tell them apart.
-    if (st->ref->hostPath[0] == '\0') return nullptr;
     for (DbState* s = live_states; s != nullptr; s = s->nextLive)
-        if (in_atomic(s) && std::strcmp(s->ref->hostPath, st->ref->hostPath) == 0) return s;
+        if (in_atomic(s) && same_file(s->ref, st->ref)) return s;
     return nullptr;
 }
 
 DbState* shared_image(const DbRef* db) {
-    if (db->hostPath[0] == '\0') return nullptr;
     for (DbState* s = live_states; s != nullptr; s = s->nextLive)
-        if (s->image != nullptr && s->ref != db && std::strcmp(s->ref->hostPath, db->hostPath) == 0)
+        if (s->image != nullptr && s->ref != db && same_file(s->ref, db))
             return s;
     return nullptr;
 }
