@@ -264,6 +264,13 @@ int block_for(FileRef* ref, FileReadCache& c, int32_t at) {
 // directly, since every change through this module empties them.
 int32_t buffered_read(FileGlobals* g, FileRef* ref, void* buffer, int32_t count) {
     FileReadCache& c = cache_of(g, ref);
+    // The first small read of a file is often its only one (a folder scan
+    // reads a header and closes), so it goes straight to the host; the
+    // blocks are made from the second on.
+    if (!c.data && !c.readOnce) {
+        c.readOnce = true;
+        return host_transfer(g, ref, buffer, count, false);
+    }
     if (!c.data && MEM_Alloc(&c.data, kFileReadBlock * kFileReadBlocks, 0, false, 0, kSrc,
                              __LINE__) != 0)
         return host_transfer(g, ref, buffer, count, false);
@@ -317,11 +324,6 @@ FileRef* file_checked(FileGlobals* g, FileRef* ref) {
     for (FileRef* open : g->open)
         if (open == ref) return ref;
     return nullptr;
-}
-
-void file_forget_reads(FileGlobals* g) {
-    if (!g) return;
-    for (FileReadCache& c : g->readCache) empty_blocks(c);
 }
 
 bool file_write_allowed() {
@@ -437,8 +439,9 @@ int32_t FILE_Read(FileRef* ref, void* buffer, int32_t count) {
     if (at < 0) return 0;
     count = limit_count(at, count);
     if (is_ram(ref)) return ram_read(g, ref, buffer, count);
-    // Large reads gain nothing from the blocks.
-    if (count >= kFileReadBlock) return host_transfer(g, ref, buffer, count, false);
+    // Reads of half a block or more gain nothing from the blocks (and the
+    // database layer's chunks of just under a block would fill two).
+    if (count >= kFileReadBlock / 2) return host_transfer(g, ref, buffer, count, false);
     return buffered_read(g, ref, buffer, count);
 }
 

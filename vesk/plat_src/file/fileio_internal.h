@@ -27,9 +27,10 @@ struct FileDrive {
     char* path;          // host folder without a trailing "/" ("" for C:, which is "/")
 };
 
-// Reads of an open host file are served from two recently read blocks of
-// it. Any change made through this module to the same host file empties the
-// blocks of every open file on it, so a block never holds stale bytes.
+// Small reads of an open host file are served from two recently read
+// blocks of it. Any change made through this module to the bytes of the
+// same host file empties the blocks of every open file on it, so a block
+// never holds stale bytes.
 constexpr int32_t kFileReadBlock = 32768;
 constexpr int32_t kFileReadBlocks = 2;
 
@@ -38,6 +39,7 @@ struct FileReadCache {
     int32_t start[kFileReadBlocks];
     int32_t length[kFileReadBlocks]; // -1: the block holds nothing
     int32_t lastUsed;    // the block read from most recently
+    bool readOnce;       // a small read went to the host before any block was made
     int64_t hostAt;      // where the host descriptor's offset is; -1 unknown
     dev_t device;        // identity of the host file
     ino_t inode;
@@ -94,10 +96,6 @@ const char* file_drive_path(FileGlobals* g, char letter);
 // Write gate of the fault-injection switch: true when a write-type call may
 // go ahead (and counts it), false when it must fail.
 bool file_write_allowed();
-
-// Empties the read blocks of every open file, after a change made to a
-// host file by name (a rename or a deletion).
-void file_forget_reads(FileGlobals* g);
 
 // The open FileRef if ref is one of this module's open files, else null.
 FileRef* file_checked(FileGlobals* g, FileRef* ref);

@@ -210,7 +210,6 @@ Err FILE_Delete(int16_t volume, const char* dir, const char* name) {
     std::string path;
     if (!name || name[0] == 0 || !file_host_path(g, volume, dir, name, path)) return errFileHostRefused;
     if (!file_write_allowed() || unlink(path.c_str()) != 0) return errFileHostRefused;
-    file_forget_reads(g);
     return errNone;
 }
 
@@ -232,7 +231,6 @@ Err FILE_Rename(int16_t volume, const char* dir, const char* oldName, const char
         !file_host_path(g, volume, dir, "", folder))
         return errFileBadName;
     if (!file_write_allowed() || std::rename(from.c_str(), to.c_str()) != 0) return errFileHostRefused;
-    file_forget_reads(g);
     sync_folder(folder);
     return errNone;
 }
