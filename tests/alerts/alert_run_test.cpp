@@ -67,10 +67,10 @@ TEST_F(AlertRun, MissingAlertGivesMinusOneAndShowsNothing) {
 TEST_F(AlertRun, ExitFlagEndsTheAlertWithStopUnchanged) {
     // Ctrl+Backspace sets the exit flag: every running form ends with STOP,
     // which the alert hands on as it is rather than as a button index.
-    HEADLESS().push_message({HostMsg::KeyDown, 0x11, 1, 0, 0}); // Ctrl
-    HEADLESS().push_message({HostMsg::KeyDown, 0x08, 1, 0, 0}); // Backspace
-    HEADLESS().push_message({HostMsg::KeyUp, 0x08, 1u | hostKeyRepeat | hostKeyRelease, 0, 0});
-    HEADLESS().push_message({HostMsg::KeyUp, 0x11, 1u | hostKeyRepeat | hostKeyRelease, 0, 0});
+    HEADLESS().push_key_down(guienv::vkControl);
+    HEADLESS().push_key_down(guienv::vkBack);
+    HEADLESS().push_key_up(guienv::vkBack);
+    HEADLESS().push_key_up(guienv::vkControl);
     EXPECT_EQ(GUI_Alert(FCC("pAst")), static_cast<int32_t>(FCC("STOP")));
 }
 

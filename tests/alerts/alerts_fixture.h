@@ -43,9 +43,9 @@ inline FourCC name_id(const char* n) { return guienv::tag4(n); }
 // Enter and Escape as the window delivers them: key down, the character,
 // key up.
 inline void press_key(uint16_t vk, uint8_t character) {
-    HEADLESS().push_message({HostMsg::KeyDown, vk, 1, 0, 0});
-    HEADLESS().push_message({HostMsg::Char, character, 1, 0, 0});
-    HEADLESS().push_message({HostMsg::KeyUp, vk, 1u | hostKeyRepeat | hostKeyRelease, 0, 0});
+    HEADLESS().push_key_down(vk);
+    HEADLESS().push_char(character);
+    HEADLESS().push_key_up(vk);
 }
 inline void press_enter() {
     press_key(kVkReturn, 13);
@@ -72,14 +72,7 @@ inline std::string cp1252(const char* utf8) {
 
 inline uint32_t screen_pixel(int32_t x, int32_t y) { return guienv::window_pixel(x, y); }
 
-// The screen's pixels in a rectangle, row by row.
-inline std::vector<uint32_t> screen_area(const Rect& r) {
-    std::vector<uint32_t> out;
-    for (int32_t y = r.top; y < r.top + r.height; ++y)
-        for (int32_t x = r.left; x < r.left + r.width; ++x)
-            out.push_back(screen_pixel(x, y));
-    return out;
-}
+inline std::vector<uint32_t> screen_area(const Rect& r) { return guienv::window_area(r); }
 
 using guienv::objects_of;
 

@@ -85,9 +85,8 @@ class Popup : public AlertsTest {
         const auto body = restest::body_of(*container, FCC("FORM"), kDialogId);
         ASSERT_TRUE(body.has_value());
         char path[kFileHostPathMax];
-        char name[16];
-        std::snprintf(name, sizeof name, "FORM%04X.bin", kDialogId & 0xFFFF);
-        ASSERT_EQ(FILE_BuildHostPath(0, "/bin/bin.eng/", name, path, sizeof path), 0);
+        const std::string name = guienv::override_resource_name(FCC("FORM"), kDialogId);
+        ASSERT_EQ(FILE_BuildHostPath(0, "/bin/bin.eng/", name.c_str(), path, sizeof path), 0);
         write_host_file(path, *body);
     }
 

@@ -78,16 +78,6 @@ inline int16_t record_handler(FourCC formTag, Form* form, uintptr_t context, voi
     return rec->react ? rec->react(m, form, result) : 0;
 }
 
-// The loose resource file name the loader looks for: type and the id's
-// low 16 bits as four hex digits (the tests use ids written in digits only).
-inline std::string loose_name(uint32_t type, int64_t id) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%c%c%c%c%04x.bin", static_cast<char>(type >> 24),
-                  static_cast<char>(type >> 16), static_cast<char>(type >> 8),
-                  static_cast<char>(type), static_cast<unsigned>(id & 0xFFFF));
-    return name;
-}
-
 class FormmanTest : public ::testing::Test {
   protected:
     // The forms every test may open; `extra` adds the test's own.
@@ -115,7 +105,9 @@ class FormmanTest : public ::testing::Test {
         rescomp::compile_source(file, rescomp::BuildInfo{"01/01/90-00:00"}, set);
         const std::string dir = home.path() + "/Documents/bin/bin.eng/";
         for (const rescomp::Resource& r : set.resources())
-            if (r.id >= 0) write_host_file(dir + loose_name(r.type, r.id), r.body);
+            if (r.id >= 0)
+                write_host_file(dir + guienv::override_resource_name(r.type, uint32_t(r.id)),
+                                r.body);
     }
 
     // Loads the form with the recorder as its handler and a tick interval.

@@ -55,11 +55,7 @@ struct Item {
     std::string extra = {}; // further attribute items (Imag, DMax, ...)
 };
 
-struct Pixel {
-    uint8_t r, g, b;
-    uint32_t rgb() const { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
-    int luminance() const { return (r * 30 + g * 59 + b * 11) / 100; }
-};
+using guienv::Pixel;
 
 class GalleryTest : public ::testing::Test {
   protected:
@@ -154,19 +150,8 @@ class GalleryTest : public ::testing::Test {
         SURF_Free(&screen);
     }
 
-    static Pixel pixel(int32_t x, int32_t y) {
-        HostPixels px = HEADLESS().window_pixels();
-        const uint8_t* p = px.pixels + y * px.rowBytes + x * 3;
-        return Pixel{p[2], p[1], p[0]};
-    }
-
-    // The pixels of a rectangle of the window, row by row.
-    static std::vector<uint32_t> area(const Rect& r) {
-        std::vector<uint32_t> out;
-        for (int32_t y = r.top; y < r.top + r.height; y++)
-            for (int32_t x = r.left; x < r.left + r.width; x++) out.push_back(pixel(x, y).rgb());
-        return out;
-    }
+    static Pixel pixel(int32_t x, int32_t y) { return guienv::window_rgb(x, y); }
+    static std::vector<uint32_t> area(const Rect& r) { return guienv::window_area(r); }
 
     static int count(const Rect& r, const std::function<bool(Pixel)>& test) {
         int n = 0;
@@ -176,7 +161,7 @@ class GalleryTest : public ::testing::Test {
     }
 
     static int count_colour(const Rect& r, uint32_t colour) {
-        return count(r, [colour](Pixel p) { return p.rgb() == colour; });
+        return guienv::count_window_colour(r, colour);
     }
 
     // The folder the sheets go to (created).

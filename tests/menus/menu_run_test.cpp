@@ -28,8 +28,7 @@ TEST_F(MenuTest, ShortcutFindsTheFirstItemWithoutShowingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bar) + " " + static_cast<char>(c.letter));
         const int32_t presents = HEADLESS().presents;
-        const FourCC bar = (FourCC(c.bar[0]) << 24) | (FourCC(c.bar[1]) << 16) |
-                           (FourCC(c.bar[2]) << 8) | FourCC(c.bar[3]);
+        const FourCC bar = guienv::tag4(c.bar);
         EXPECT_EQ(GUI_MenuRun(make_form(bar), c.letter, menuByShortcut), c.id);
         EXPECT_EQ(HEADLESS().presents, presents);
     }
@@ -224,8 +223,7 @@ TEST_F(MenuTest, GalleryOfEveryPulldown) {
     const char* dir = std::getenv("VESK_GALLERY_DIR");
     const std::string folder = dir && *dir ? dir : home.path();
     for (const char* name : {"Edit", "Main", "Entr", "Entl", "View"}) {
-        const FourCC bar = (FourCC(name[0]) << 24) | (FourCC(name[1]) << 16) |
-                           (FourCC(name[2]) << 8) | FourCC(name[3]);
+        const FourCC bar = guienv::tag4(name);
         const std::vector<MenuView> menus = read_bar(bar);
         ASSERT_FALSE(menus.empty());
         for (size_t m = 0; m < menus.size(); ++m) {

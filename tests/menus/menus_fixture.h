@@ -56,29 +56,17 @@ inline void script_pen(HostMsg kind, int32_t x, int32_t y) {
 
 inline void post(uint32_t type) { ASSERT_EQ(GUI_EventPost(type, type, 0, eventSourceFinal), 0); }
 
-struct Pixel {
-    uint8_t r, g, b;
-    uint32_t rgb() const { return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b; }
-};
+using guienv::Pixel;
 
-inline Pixel pixel_at(int32_t x, int32_t y) {
-    const HostPixels p = HEADLESS().window_pixels();
-    const uint8_t* px = p.pixels + y * p.rowBytes + x * 3;
-    return Pixel{px[2], px[1], px[0]};
-}
+inline Pixel pixel_at(int32_t x, int32_t y) { return guienv::window_rgb(x, y); }
 
 inline std::vector<uint8_t> screen_copy() {
     const HostPixels p = HEADLESS().window_pixels();
     return std::vector<uint8_t>(p.pixels, p.pixels + p.rowBytes * p.height);
 }
 
-// Pixels of the rectangle that have exactly the colour.
 inline int32_t count_colour(const Rect& r, uint32_t colour) {
-    int32_t n = 0;
-    for (int32_t y = r.top; y < r.top + r.height; ++y)
-        for (int32_t x = r.left; x < r.left + r.width; ++x)
-            if (pixel_at(x, y).rgb() == colour) ++n;
-    return n;
+    return guienv::count_window_colour(r, colour);
 }
 
 class MenuTest : public ::testing::Test {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace guienv {
@@ -120,6 +122,44 @@ inline uint32_t window_pixel(int32_t x, int32_t y) {
     const HostPixels px = HEADLESS().window_pixels();
     const uint8_t* p = px.pixels + y * px.rowBytes + x * 3;
     return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+}
+
+// A window colour split into its parts.
+struct Pixel {
+    uint8_t r, g, b;
+    uint32_t rgb() const { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
+    int luminance() const { return (r * 30 + g * 59 + b * 11) / 100; }
+};
+
+inline Pixel window_rgb(int32_t x, int32_t y) {
+    const uint32_t c = window_pixel(x, y);
+    return Pixel{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+}
+
+// The window's pixels in a rectangle, row by row.
+inline std::vector<uint32_t> window_area(const Rect& r) {
+    std::vector<uint32_t> out;
+    for (int32_t y = r.top; y < r.top + r.height; ++y)
+        for (int32_t x = r.left; x < r.left + r.width; ++x) out.push_back(window_pixel(x, y));
+    return out;
+}
+
+// Pixels of the rectangle that have exactly the colour.
+inline int32_t count_window_colour(const Rect& r, uint32_t colour) {
+    int32_t n = 0;
+    for (uint32_t c : window_area(r)) n += c == colour ? 1 : 0;
+    return n;
+}
+
+// The file name under which the resource loader finds a debug override
+// resource in the documents folder's "bin/bin.eng": the type, then the id's
+// low 16 bits as four upper-case hex digits.
+inline std::string override_resource_name(FourCC type, uint32_t id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%c%c%c%04X.bin", static_cast<char>(type >> 24),
+                  static_cast<char>(type >> 16), static_cast<char>(type >> 8),
+                  static_cast<char>(type), static_cast<unsigned>(id & 0xFFFF));
+    return name;
 }
 
 // The objects of a form in their order; none for no form.

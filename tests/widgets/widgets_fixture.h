@@ -113,9 +113,7 @@ class WidgetsTest : public ::testing::Test {
     std::vector<FormObject*> objects() const { return guienv::objects_of(form); }
 
     FormObject* find(const char* t) const {
-        const FourCC want = (static_cast<FourCC>(t[0]) << 24) | (static_cast<FourCC>(t[1]) << 16) |
-                            (static_cast<FourCC>(t[2]) << 8) | static_cast<FourCC>(t[3]);
-        FormObject* o = GUI_ObjectFind(form, want);
+        FormObject* o = GUI_ObjectFind(form, guienv::tag4(t));
         EXPECT_NE(o, nullptr) << t;
         return o;
     }
