@@ -29,7 +29,6 @@ struct FormsGlobals {
 
     // Keyboard state the window's key messages keep.
     uint8_t shiftDown, ctrlDown;
-    uint8_t capsHeld, capsUsedAsModifier;
     uint8_t keyTracing;
     uint8_t suspended;
     // A pen up that arrived while a tracking loop ran, delivered at the

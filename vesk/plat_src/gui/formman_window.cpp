@@ -58,7 +58,6 @@ bool is_shift(uint32_t vk) { return vk == vkShift || vk == vkLeftShift || vk == 
 bool is_control(uint32_t vk) {
     return vk == vkControl || vk == vkLeftControl || vk == vkRightControl;
 }
-bool is_arrow(uint32_t vk) { return vk >= vkLeft && vk <= vkDown; }
 
 // Keys that travel as raw keys through the key map.
 bool posts_raw(uint32_t vk) {
@@ -79,11 +78,7 @@ void key_down(FormsGlobals* g, uint32_t vk, uint32_t flags) {
     const bool repeat = flags & hostKeyRepeat;
     if (is_shift(vk)) g->shiftDown = 1;
     if (is_control(vk)) g->ctrlDown = 1;
-    if (vk == vkCapital && !repeat) {
-        ++g->capsLockCount;
-        g->capsHeld = 1;
-    }
-    if (is_arrow(vk) && g->capsHeld) g->capsUsedAsModifier = 1;
+    if (vk == vkCapital && !repeat) ++g->capsLockCount;
     if (vk == vkBack && g->ctrlDown) g->exitFlag = 1;
     if (vk == vkTab && shift_held(g))
         GUI_EventPost(FCC("TPRV"), vk, flags, eventSourceCode);
@@ -104,12 +99,9 @@ void key_up(FormsGlobals* g, uint32_t vk, uint32_t flags) {
     if (vk == vkEscape || vk == vkCancel || (vk >= vkF1 && vk <= vkF5)) g->capsLockCount = 0;
     if (is_shift(vk)) g->shiftDown = 0;
     if (is_control(vk)) g->ctrlDown = 0;
-    if (vk == vkCapital) {
-        if (g->capsLockCount) --g->capsLockCount;
-        // The host cannot replay Caps Lock to restore its light; the state
-        // the form manager keeps is right either way.
-        g->capsHeld = g->capsUsedAsModifier = 0;
-    }
+    // Caps Lock used as a modifier is not replayed to restore its light:
+    // the host cannot send keys, and the counter is right either way.
+    if (vk == vkCapital && g->capsLockCount) --g->capsLockCount;
 }
 
 void switch_tracing(FormsGlobals* g, bool on) {

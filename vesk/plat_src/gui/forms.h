@@ -133,7 +133,6 @@ struct Form {
     uint8_t running;
     uint32_t savedTextFocus;   // text focus of the form below while this one is on top
     uint32_t textFocus;        // tag or id of the FELD with the caret, kGuiNoFocus for none
-    uint32_t caretTick;
 
     // Editing state shared by the form's fields.
     char* undoText;            // tracking allocator; null when there is no undo copy
