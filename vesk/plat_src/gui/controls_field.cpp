@@ -239,15 +239,6 @@ bool move_vertically(FormObject* field, int16_t lines) {
     return true;
 }
 
-int16_t wheel_lines(uint32_t event) {
-    const uint32_t head = event & 0xFFFFFF00u;
-    const int16_t n = static_cast<int16_t>((event & 0xFF) - '0');
-    if (n < 1 || n > 9) return 0;
-    if (head == (FCC("WUP1") & 0xFFFFFF00u)) return static_cast<int16_t>(-n);
-    if (head == (FCC("WDN1") & 0xFFFFFF00u)) return n;
-    return 0;
-}
-
 bool numeric_accepts(uint32_t ch) {
     return (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == ',' || ch == kBackspace ||
            ch == kEscape || ch == kDelete;
@@ -568,7 +559,7 @@ bool GUI_FieldHandleEvent(FormObject* field, uint32_t event) {
     case FCC("MVDN"): return move_vertically(field, 1);
     default: break;
     }
-    if (event > 255) return move_vertically(field, wheel_lines(event));
+    if (event > 255) return move_vertically(field, GUI_WheelLines(event));
     if (event < kBackspace) return false;
     if (field->flags & objNumeric && !numeric_accepts(event)) return false;
     const bool breaksLine = event == kLineFeed || event == kEnter || event == kTab;

@@ -4,6 +4,7 @@
 #include "vesk/common/strings.h"
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/host/host.h"
 
 #include <algorithm>
@@ -42,9 +43,6 @@ Rect popup_rect(const FormObject* list, const Form* form) {
     return r;
 }
 
-bool inside(const Rect& r, int16_t x, int16_t y) {
-    return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;
-}
 
 // The state of one popup while it is up.
 struct Popup {
@@ -113,9 +111,8 @@ void handle_event(Popup& p, uint32_t type) {
     case FCC("MVRT"): p.done = true; return;
     default: break;
     }
-    const uint32_t head = type & 0xFFFFFF00u;
-    if (head == (FCC("WUP1") & 0xFFFFFF00u)) step(p, -1);
-    else if (head == (FCC("WDN1") & 0xFFFFFF00u)) step(p, 1);
+    const int16_t wheel = GUI_WheelLines(type);
+    if (wheel != 0) step(p, wheel < 0 ? -1 : 1);
     else if (type >= 32 && type <= 255) typeahead(p, static_cast<char>(type));
 }
 
@@ -132,7 +129,7 @@ int16_t row_at(const FormObject* list, int16_t x, int16_t y) {
 
 void handle_pen(Popup& p, bool down, bool wasDown, int16_t x, int16_t y) {
     FormObject* list = p.list;
-    const bool in = inside(list->rect, x, y);
+    const bool in = gui_inside(list->rect, x, y);
     if (down && !wasDown && !in) {
         p.done = true;
         return;

@@ -6,6 +6,7 @@
 #include "vesk/plat_src/controls/event.h"
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/host/host.h"
 #include "vesk/vesk_src/gui/pickers.h"
 
@@ -21,9 +22,6 @@ constexpr uint32_t kArrowLitMs = 100;
 
 bool is_kind(const FormObject* obj, const char (&kind)[5]) { return obj->kind == FCC(kind); }
 
-bool inside(const Rect& r, int16_t x, int16_t y) {
-    return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;
-}
 
 // Controls that stay pressed when the pen leaves them.
 bool keeps_press(const FormObject* obj) {
@@ -258,7 +256,7 @@ FormObject* find_tab(Form* form, uint32_t tagOrId) {
 void tab_pen(Form* form, FormObject* tab, int16_t x, int16_t y) {
     const int16_t count = ctl_tab_count(tab);
     for (int16_t i = 0; i < count; ++i) {
-        if (inside(ctl_tab_rect(tab, i), x, y)) {
+        if (gui_inside(ctl_tab_rect(tab, i), x, y)) {
             if (i != tab->value) (void)GUI_TabShow(form, tab->tag, 0, i, nullptr, true);
             return;
         }
@@ -320,11 +318,11 @@ void GUI_ControlPenDown(Form* form, FormObject* obj, int16_t x, int16_t y) {
     track(&x, &y, [&](int16_t px, int16_t py) {
         if (dragging) {
             ctl_field_pen_drag(obj, px, py);
-        } else if (ctl_is_list(obj) && !onArrow && inside(obj->rect, px, py)) {
+        } else if (ctl_is_list(obj) && !onArrow && gui_inside(obj->rect, px, py)) {
             const int16_t row = static_cast<int16_t>((py - obj->rect.top) / ctl_list_line_height(obj));
             const int16_t item = static_cast<int16_t>(ctl_list_top(obj) + row);
             if (item < obj->textCount && item != obj->value) (void)GUI_ControlSetValue(obj, item);
-        } else if (pressed && !keeps_press(obj) && !inside(obj->rect, px, py)) {
+        } else if (pressed && !keeps_press(obj) && !gui_inside(obj->rect, px, py)) {
             pressed = false;
             obj->value = 0;
             if (!(obj->flags & objInverted)) ctl_redraw(obj);

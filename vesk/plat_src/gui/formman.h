@@ -151,5 +151,9 @@ void GUI_FormPresent(Form* form, const Rect& area);
 // window and every drawn form above it, with frames.
 void GUI_FormRedrawBelow();
 
+// The lines a mouse-wheel event asks for: negative for "WUP1".."WUP9",
+// positive for "WDN1".."WDN9", 0 for any other event.
+int16_t GUI_WheelLines(uint32_t event);
+
 // Restarts the caret blink (the caret shows at once).
 void GUI_CaretReset(Form* form);

@@ -25,15 +25,6 @@ bool has_links(const FormObject* o) {
     return o->focusLinks[0] || o->focusLinks[1] || o->focusLinks[2] || o->focusLinks[3];
 }
 
-// Lines of a wheel event: negative up, positive down, 0 for another event.
-int16_t wheel_lines(uint32_t event) {
-    const uint32_t n = (event & 0xFF) - '0';
-    if (n < 1 || n > 9) return 0;
-    if ((event & 0xFFFFFF00) == (FCC("WUP1") & 0xFFFFFF00)) return static_cast<int16_t>(-n);
-    if ((event & 0xFFFFFF00) == (FCC("WDN1") & 0xFFFFFF00)) return static_cast<int16_t>(n);
-    return 0;
-}
-
 void send_used(Form* form, FormObject* o) {
     GUI_FormSendMessage(form, formMsgControl, static_cast<intptr_t>(o->tag),
                         reinterpret_cast<intptr_t>(o), static_cast<intptr_t>(o->kind), -1, -1);
@@ -58,7 +49,7 @@ bool edit_text(Form* form, uint32_t event) {
     if (!f || !is_kind(f, "FELD") || !formman_shown(f) || (f->flags & objNoEdit)) return false;
     const bool multi = f->flags & objMultiLine;
     const bool takes = event == FCC("MVLF") || event == FCC("MVRT") || (event >= 8 && event <= 255) ||
-                       (multi && (event == FCC("MVUP") || event == FCC("MVDN") || wheel_lines(event)));
+                       (multi && (event == FCC("MVUP") || event == FCC("MVDN") || GUI_WheelLines(event)));
     return takes && GUI_FieldHandleEvent(f, event);
 }
 
@@ -73,7 +64,7 @@ bool select_without_focus(Form* form) {
 
 bool scroll_objects(Form* form, uint32_t event) {
     const bool page = event == FCC("SCUP") || event == FCC("SCDN");
-    int16_t delta = wheel_lines(event);
+    int16_t delta = GUI_WheelLines(event);
     if (event == FCC("MVUP") || event == FCC("SCUP")) delta = -1;
     if (event == FCC("MVDN") || event == FCC("SCDN")) delta = 1;
     if (delta == 0) return false;
@@ -403,4 +394,13 @@ void GUI_FormSetFocus(Form* form, int16_t which, uint32_t tagOrId) {
         form->caretVisible = 0;
         if (now) GUI_CaretReset(form);
     }
+}
+
+int16_t GUI_WheelLines(uint32_t event) {
+    const int16_t n = static_cast<int16_t>((event & 0xFF) - '0');
+    if (n < 1 || n > 9) return 0;
+    const uint32_t head = event & 0xFFFFFF00u;
+    if (head == (FCC("WUP1") & 0xFFFFFF00u)) return static_cast<int16_t>(-n);
+    if (head == (FCC("WDN1") & 0xFFFFFF00u)) return n;
+    return 0;
 }

@@ -10,6 +10,7 @@
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman_internal.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/gui/menus.h"
 
 #include <algorithm>
@@ -145,13 +146,10 @@ void character(FormsGlobals* g, uint32_t code, uint32_t flags) {
 
 // ---- Pen -----------------------------------------------------------------
 
-bool inside(const Rect& r, int32_t x, int32_t y) {
-    return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;
-}
 
 bool over_title(const Form* form, int32_t wx, int32_t wy) {
     return (form->title || (form->flags & formHasTitle)) && form->titleRect.height > 0 &&
-           inside(form->titleRect, wx, wy);
+           gui_inside(form->titleRect, wx, wy);
 }
 
 void pen_message(FormsGlobals* g, const HostWindowMessage& msg) {
@@ -320,7 +318,7 @@ void formman_pen_down(FormsGlobals* g, int16_t x, int16_t y) {
     if (!form) return;
     for (Node* n = form->objects.prev; n != &form->objects; n = n->prev) {
         FormObject* o = reinterpret_cast<FormObject*>(n);
-        if (formman_shown(o) && GUI_ControlTakesPen(o) && inside(o->rect, x, y)) {
+        if (formman_shown(o) && GUI_ControlTakesPen(o) && gui_inside(o->rect, x, y)) {
             GUI_ControlPenDown(form, o, x, y);
             return;
         }

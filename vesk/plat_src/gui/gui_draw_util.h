@@ -1,7 +1,7 @@
 // Small drawing helpers that the form and control drawing, the file
 // chooser and the pickers share: showing or hiding a control with its area
-// redrawn, the drawing state for a text and its width, and the narrowing
-// of computed coordinates to the 16-bit ones of rectangles.
+// redrawn, the drawing state for a text and its width, the narrowing of
+// computed coordinates to the 16-bit ones of rectangles, and hit tests.
 #pragma once
 
 #include "vesk/common/vesk_types.h"
@@ -24,3 +24,9 @@ int16_t gui_text_width(const char* text, int32_t font);
 
 // A computed coordinate or size as the 16-bit value rectangles hold.
 inline int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
+
+// Whether the point lies in the rectangle (its right and bottom edges
+// excluded).
+inline bool gui_inside(const Rect& r, int32_t x, int32_t y) {
+    return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;
+}

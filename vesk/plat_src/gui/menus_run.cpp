@@ -30,9 +30,6 @@ constexpr uint32_t kIdleSleepMs = 10;
 constexpr const char* kShortcutPrefix = "Strg+";
 
 
-bool inside(const Rect& r, int32_t x, int32_t y) {
-    return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;
-}
 
 Rect scaled(const Rect& r) {
     return Rect{s16(gui_scaled(r.left)), s16(gui_scaled(r.top)), s16(gui_scaled(r.width)),
@@ -162,7 +159,7 @@ Rect MenuSession::row_rect(int16_t m, int16_t i) const {
 }
 
 int16_t MenuSession::row_at(int16_t m, int32_t x, int32_t y) const {
-    if (!inside(pulls_[m], x, y)) return kNoItem;
+    if (!gui_inside(pulls_[m], x, y)) return kNoItem;
     for (int16_t i = 0; i < static_cast<int16_t>(menus_[m].items.size()); ++i) {
         const Rect r = row_rect(m, i);
         if (y >= r.top && y < r.top + r.height && r.top + r.height <= pulls_[m].top + pulls_[m].height)
@@ -173,7 +170,7 @@ int16_t MenuSession::row_at(int16_t m, int32_t x, int32_t y) const {
 
 int16_t MenuSession::title_at(int32_t x, int32_t y) const {
     for (int16_t m = 0; m < static_cast<int16_t>(titles_.size()); ++m)
-        if (inside(titles_[m], x, y)) return m;
+        if (gui_inside(titles_[m], x, y)) return m;
     return kNoItem;
 }
 
@@ -319,8 +316,8 @@ bool MenuSession::on_pen(bool down, int32_t x, int32_t y) {
     wasDown_ = down;
     if (!down && !released) return false;
     const int16_t title = title_at(x, y);
-    const bool overPull = inside(pulls_[menu_], x, y);
-    if (pressed && title == kNoItem && !overPull && !inside(bar_, x, y)) return true;
+    const bool overPull = gui_inside(pulls_[menu_], x, y);
+    if (pressed && title == kNoItem && !overPull && !gui_inside(bar_, x, y)) return true;
     if (title != kNoItem) {
         set_menu(title);
         set_item(kNoItem);
@@ -345,10 +342,8 @@ bool MenuSession::on_event(uint32_t type) {
         set_menu(s16((menu_ + count - 1) % count));
         return false;
     }
-    const bool wheelDown = (type & 0xFFFFFF00) == (FCC("WDN1") & 0xFFFFFF00) &&
-                           (type & 0xFF) >= '1' && (type & 0xFF) <= '9';
-    const bool wheelUp = (type & 0xFFFFFF00) == (FCC("WUP1") & 0xFFFFFF00) &&
-                         (type & 0xFF) >= '1' && (type & 0xFF) <= '9';
+    const bool wheelDown = GUI_WheelLines(type) > 0;
+    const bool wheelUp = GUI_WheelLines(type) < 0;
     if (type == FCC("MVDN") || type == FCC("SCDN") || wheelDown) {
         set_item(step_item(item_, 1));
         return false;

@@ -8,6 +8,7 @@
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/formman.h"
 #include "vesk/plat_src/gui/forms.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/text/fonts.h"
 #include "vesk/vesk_src/utils/cardsync.h"
@@ -242,8 +243,7 @@ bool pen_on_button(const ProgressDialog* d) {
     const Rect top = GUI_FormGetBounds(nullptr);
     x += top.left;
     y += top.top;
-    const Rect& b = d->button;
-    return x >= b.left && x < b.left + b.width && y >= b.top && y < b.top + b.height;
+    return gui_inside(d->button, x, y);
 }
 
 void register_current(ProgressDialog* d) {

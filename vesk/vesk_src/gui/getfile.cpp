@@ -359,15 +359,6 @@ bool is_alnum(uint32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-int32_t wheel_amount(uint32_t event) {
-    const uint32_t head = event & 0xFFFFFF00u;
-    const int32_t digit = static_cast<int32_t>(event & 0xFF) - '0';
-    if (digit < 1 || digit > 9) return 0;
-    if (head == (FCC("WUP1") & 0xFFFFFF00u)) return -digit;
-    if (head == (FCC("WDN1") & 0xFFFFFF00u)) return digit;
-    return 0;
-}
-
 bool handle_event(GetFileState* st, uint32_t event) {
     const bool editing = text_focus_editing(st);
     const bool noTypeAhead = st->flags & gfNoTypeAhead;
@@ -399,7 +390,7 @@ bool handle_event(GetFileState* st, uint32_t event) {
         move_selection(st, event == FCC("MVUP") ? -1 : 1);
         return true;
     }
-    if (const int32_t w = wheel_amount(event)) {
+    if (const int32_t w = GUI_WheelLines(event)) {
         move_selection(st, w);
         return true;
     }

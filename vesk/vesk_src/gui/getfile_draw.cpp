@@ -369,7 +369,7 @@ int32_t gf_row_at(const GetFileState* st, int32_t x, int32_t y) {
     FormObject* list = find(st, "LIST");
     if (!list || st->rowHeight <= 0) return -1;
     const Rect& r = list->rect;
-    if (x < r.left || x >= r.left + r.width || y < r.top || y >= r.top + r.height) return -1;
+    if (!gui_inside(r, x, y)) return -1;
     const int32_t j = (y - r.top) / st->rowHeight;
     if (j >= st->rowsPerPage) return -1;
     const int32_t row = st->firstVisible + j;
