@@ -38,8 +38,8 @@ bool window_size_source(int32_t* width, int32_t* height) {
     return m && m->mainWindow && m->mainWindow->window_rect(nullptr, nullptr, width, height);
 }
 
-// The program's icon until bitmaps provide one: a padlock on blue.
-// The icon drawn in code, for a program without its bitmap resources.
+// The icon drawn in code, a padlock on blue, for a program without its
+// bitmap resources.
 std::string make_icon() {
     std::string px(kIconSide * kIconSide * 3, '\0');
     for (int y = 0; y < kIconSide; ++y)

@@ -11,11 +11,7 @@ constexpr uint32_t kFirstFourCC = 256;
 // Opens, runs and closes the alert; argMode < 0 formats its message.
 int32_t show_alert(uint32_t id, int16_t argMode, const uintptr_t* args) {
     Form* form = nullptr;
-    if (GUI_FormOpen(&form, id, argMode, FCC("ALRT"), args) != 0) {
-        if (form != nullptr) GUI_FormClose(&form);
-        return -1;
-    }
-    if (form == nullptr) return -1;
+    if (GUI_FormOpen(&form, id, argMode, FCC("ALRT"), args) != 0) return -1;
     const FourCC result = GUI_FormRun(form);
     GUI_FormClose(&form);
     if (result < kFirstFourCC) return static_cast<int32_t>(result) - 1;
@@ -29,6 +25,5 @@ int32_t GUI_Alert(uint32_t id) {
 }
 
 int32_t GUI_AlertCustomV(uint32_t id, uint32_t, const uintptr_t args[8]) {
-    static constexpr uintptr_t kNoArgs[8] = {};
-    return show_alert(id, -1, args ? args : kNoArgs);
+    return show_alert(id, -1, args);
 }

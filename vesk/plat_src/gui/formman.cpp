@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kSrc = "../vesk/plat_src/gui/formman";
 
 constexpr FourCC kStop = FCC("STOP");
-constexpr int32_t kDefaultInterval = 100;
 constexpr uint32_t kIdleSleepMs = 100;
 // How long opening a form waits for the window's first paint before it
 // draws anyway (a window shown before the module started sends none).
@@ -228,9 +227,7 @@ FourCC form_key_map_tag(const Form* form) {
 void run_loop(FormsGlobals* g, Form* form) {
     select_initial_fields(form);
     GUI_FormSendMessage(form, formMsgEnterLoop);
-    HOST().set_timer(1, static_cast<uint32_t>(form->timerInterval < 0 ? kDefaultInterval
-                                                                       : form->timerInterval),
-                     nullptr);
+    formman_arm_timer(form);
     for (;;) {
         if (form->flags & formNeedsRedraw) {
             form->flags &= ~formNeedsRedraw;
@@ -281,6 +278,12 @@ FourCC run_form(FormsGlobals* g, Form* form, const RunTags& t);
 FormsGlobals* formman_globals() {
     FormsGlobals* g = nullptr;
     return MEM_GlobalsGet(&g, keyForms) == 0 ? g : nullptr;
+}
+
+void formman_arm_timer(const Form* form) {
+    const int32_t interval = form && form->timerInterval >= 0 ? form->timerInterval
+                                                              : kFormDefaultInterval;
+    HOST().set_timer(1, static_cast<uint32_t>(interval), nullptr);
 }
 
 Form* formman_top(FormsGlobals* g) {
@@ -365,15 +368,13 @@ Err GUI_FormOpen(Form** out, uint32_t id, int16_t argMode, FourCC type, const ui
 
     Form* form = nullptr;
     if (Err err = GUI_FormAlloc(&form)) return err;
-    form->savedTextFocus = kGuiNoFocus;
     if (Form* below = formman_top(g)) park_text_focus(below, form);
     NODE_Insert(&g->forms, &form->node, false);
     client_size(&form->screenWidth, &form->screenHeight);
     form->screenDepth = 24;
     form->resourceId = id;
     form->resourceType = type;
-    form->defaultControl = form->escapeControl = -1;
-    form->focus = form->textFocus = kGuiNoFocus;
+    form->focus = kGuiNoFocus;
     form->depth = g->depthCounter++;
 
     wait_window_ready(g);
@@ -413,7 +414,7 @@ FourCC run_form(FormsGlobals* g, Form* form, const RunTags& t) {
     if (t.haveInterval) form->timerInterval = t.interval;
     play_entry_sound(form);
     if (form->timeoutLength > 0) {
-        form->timerInterval = kDefaultInterval;
+        form->timerInterval = kFormDefaultInterval;
         form->elapsed = 0;
         form->lastTick = static_cast<int16_t>(HOST().ticks());
     }

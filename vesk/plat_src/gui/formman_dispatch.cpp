@@ -25,9 +25,11 @@ bool has_links(const FormObject* o) {
     return o->focusLinks[0] || o->focusLinks[1] || o->focusLinks[2] || o->focusLinks[3];
 }
 
-void send_used(Form* form, FormObject* o) {
-    GUI_FormSendMessage(form, formMsgControl, static_cast<intptr_t>(o->tag),
-                        reinterpret_cast<intptr_t>(o), static_cast<intptr_t>(o->kind), -1, -1);
+// Tells the handler the control was used; true when the handler took it.
+bool send_used(Form* form, FormObject* o) {
+    return GUI_FormSendMessage(form, formMsgControl, static_cast<intptr_t>(o->tag),
+                               reinterpret_cast<intptr_t>(o), static_cast<intptr_t>(o->kind), -1,
+                               -1) != 0;
 }
 
 // Draws an object as one the keyboard focus moved onto or away from.
@@ -324,14 +326,12 @@ void formman_activate(Form* form, FourCC* result, FormObject* o) {
             GUI_FormSetFocus(form, 1, key);
     }
     if (form->focus != key) GUI_FormSetFocus(form, 0, key);
-    if (GUI_FormSendMessage(form, formMsgControl, static_cast<intptr_t>(o->tag),
-                            reinterpret_cast<intptr_t>(o), static_cast<intptr_t>(o->kind), -1, -1))
-        return;
+    if (send_used(form, o)) return;
     if (is_list(o) && (o->flags & objSelectOnDown) && o->value < 0) GUI_ControlSetValue(o, 0);
     GUI_ControlAction(o, form, -1, -1);
     if ((form->flags & formModal) && (is_kind(o, "BUTN") || is_kind(o, "BTNS")) && o->action == 0 &&
         *result == 0)
-        *result = o->tag ? o->tag : static_cast<uint32_t>(static_cast<int32_t>(o->id));
+        *result = key;
 }
 
 bool GUI_FormDispatchEvent(Form* form, FourCC* result, uint32_t event, bool enterActivates,

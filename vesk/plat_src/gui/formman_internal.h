@@ -76,6 +76,12 @@ void formman_resize_all(FormsGlobals* g);
 void formman_notify_register();
 void formman_notify_unregister();
 
+// Ticks every 100 ms when a form sets no interval of its own.
+constexpr int32_t kFormDefaultInterval = 100;
+
+// Starts the tick timer at the interval of form (the default for none).
+void formman_arm_timer(const Form* form);
+
 // One tick of a form with an interval: the time-out countdown, then
 // handler message 0 with the pen position.
 void formman_tick(FormsGlobals* g, Form* form);

@@ -22,7 +22,6 @@ constexpr uint32_t kTraceDelayMs = 500;
 // The form whose "K" switches key tracing: a developer's form tagged KTRC.
 constexpr FourCC kKeyTraceForm = FCC("KTRC");
 constexpr uint16_t kAlarmMark = 0x544D; // "TM" in a timer id's high 16 bits
-constexpr uint32_t kDefaultInterval = 100;
 constexpr uint32_t kMaxTickStep = 100;
 constexpr uint32_t kCountdownFill = 0x0080FF;
 
@@ -242,9 +241,7 @@ void timer(FormsGlobals* g, uint32_t id) {
     top = formman_top(g);
     if (top && top->timerInterval >= 0 && !g->tracking && KEY_EventCount() == 0)
         formman_tick(g, top);
-    top = formman_top(g);
-    const int32_t interval = top ? top->timerInterval : -1;
-    HOST().set_timer(1, interval < 0 ? kDefaultInterval : static_cast<uint32_t>(interval), nullptr);
+    formman_arm_timer(formman_top(g));
 }
 
 // ---- Notifications -------------------------------------------------------

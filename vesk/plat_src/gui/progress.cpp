@@ -40,11 +40,7 @@ struct Measures {
     int16_t m10, m4, m5;
 };
 
-Measures measures() {
-    const int32_t s = kGuiDisplayScale;
-    return {static_cast<int16_t>(s * 10 / 256), static_cast<int16_t>(s * 4 / 256),
-            static_cast<int16_t>(s * 5 / 256)};
-}
+Measures measures() { return {s16(gui_scaled(10)), s16(gui_scaled(4)), s16(gui_scaled(5))}; }
 
 bool forms_started() {
     void* record = nullptr;
@@ -306,7 +302,7 @@ Err GUI_DialogProgressOpen(ProgressDialog** out, TagList tags) {
         resolve_text(d->buttonText, d->buttonId, d->buttonLabel, sizeof d->buttonLabel);
     const int32_t band = hasButton ? m.m4 + L : 0;
     const int32_t height = m.m10 + band + 4 + 2 * m.m4 + L;
-    const int32_t width = std::min<int32_t>(sw - m.m10, kGuiDisplayScale * 140 / 256);
+    const int32_t width = std::min<int32_t>(sw - m.m10, gui_scaled(140));
     d->box =
         Rect{static_cast<int16_t>(sw / 2 - width / 2), static_cast<int16_t>(sh / 2 - height / 2),
              static_cast<int16_t>(width), static_cast<int16_t>(height)};

@@ -149,8 +149,8 @@ void HeadlessHost::present(int32_t, int32_t, int32_t width, int32_t height) {
 }
 
 void HeadlessHost::push_key(uint16_t virtualKey) {
-    input_.push_back({HostMsg::KeyDown, virtualKey, 1, 0, 0});
-    input_.push_back({HostMsg::KeyUp, virtualKey, 1 | hostKeyRepeat | hostKeyRelease, 0, 0});
+    push_key_down(virtualKey);
+    push_key_up(virtualKey);
 }
 
 void HeadlessHost::push_key_down(uint16_t virtualKey) {

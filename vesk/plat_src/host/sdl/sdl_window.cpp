@@ -12,8 +12,6 @@
 #include <cstring>
 
 namespace {
-// The largest client area kept in memory; a larger window shows white
-// beyond it rather than exhausting memory.
 
 // A surface that views a 24-bit host-layout buffer without copying it.
 SDL_Surface* view_of(const HostPixels& p) {
