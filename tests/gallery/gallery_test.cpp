@@ -128,7 +128,7 @@ TEST_F(Gallery, ChecksAndFields) {
             it.textFocus = col == 2;
             if (col == 2)
                 it.setup = [](FormObject* o) {
-                    const int16_t len = static_cast<int16_t>(std::strlen(ctl_field_text(o)));
+                    const int16_t len = static_cast<int16_t>(std::strlen(GUI_ControlText(o)));
                     o->edit->selStart = static_cast<int16_t>(len > 3 ? 2 : 0);
                     o->edit->selLength = static_cast<int16_t>(len > 3 ? len - 4 : 0);
                 };

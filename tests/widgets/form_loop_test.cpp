@@ -22,7 +22,7 @@ int16_t dialog_handler(FourCC, Form* form, uintptr_t, void*, int16_t message, in
                        intptr_t, intptr_t, intptr_t) {
     if (message == formMsgEnterLoop) GUI_ControlSetValue(GUI_ObjectFind(form, FCC("name")), 1);
     if (message == formMsgClosing) {
-        seen().text = ctl_field_text(GUI_ObjectFind(form, FCC("name")));
+        seen().text = GUI_ControlText(GUI_ObjectFind(form, FCC("name")));
         seen().selectAll = GUI_ControlCommand(nullptr, ctlSelectAll);
         GUI_ControlCommand(nullptr, ctlCopy);
         seen().clipboard = HEADLESS().clipboard;

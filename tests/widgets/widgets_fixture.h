@@ -118,7 +118,7 @@ class WidgetsTest : public ::testing::Test {
         return o;
     }
 
-    static std::string field_text(const FormObject* f) { return ctl_field_text(f); }
+    static std::string field_text(const FormObject* f) { return GUI_ControlText(f); }
 
   public:
     static void selection(FormObject* f, int16_t* start, int16_t* end) {

@@ -71,7 +71,7 @@ Err set_field_value(FormObject* obj, int32_t value) {
         if (form) ctl_set_text_focus(form, nullptr);
         return 0;
     }
-    const int16_t len = STR_Length(ctl_field_text(obj));
+    const int16_t len = STR_Length(GUI_ControlText(obj));
     if (form && ctl_focus_field(form) != obj) ctl_set_text_focus(form, obj);
     if (!obj->edit) return 0;
     FieldEdit* e = obj->edit;
@@ -402,6 +402,11 @@ Err GUI_ControlSetValue(FormObject* obj, int32_t value) {
 }
 
 int32_t GUI_ControlGetValue(const FormObject* obj) { return obj ? obj->value : 0; }
+
+const char* GUI_ControlText(const FormObject* obj) {
+    if (!obj || obj->textCount <= 0 || !obj->texts || !obj->texts[0]) return "";
+    return obj->texts[0];
+}
 
 Err GUI_ControlSetText(FormObject* obj, int16_t index, const char* text) {
     if (!obj || index < 0) return errGuiBadParams;

@@ -98,6 +98,10 @@ intptr_t GUI_ControlCommand(FormObject* obj, int16_t command, intptr_t a = 0, in
 Err GUI_ControlSetValue(FormObject* obj, int32_t value);
 int32_t GUI_ControlGetValue(const FormObject* obj);
 
+// The control's first text, or "" when it (or the control) has none. The
+// control keeps it.
+const char* GUI_ControlText(const FormObject* obj);
+
 // Sets item `index` to a copy of text (index == count appends), or removes
 // it when text is null. 0; 0xF001 for a bad index; 0xF204 out of memory.
 Err GUI_ControlSetText(FormObject* obj, int16_t index, const char* text);

@@ -190,10 +190,6 @@ int16_t wrapped_height(int16_t font, const char* t, int32_t width) {
     return TXT_TextHeight(&st, t, 0, {{txtTagWrapWidth, width}});
 }
 
-const char* first_text(const FormObject* o) {
-    return o->textCount > 0 && o->texts && o->texts[0] ? o->texts[0] : "";
-}
-
 bool is_kind(const FormObject* o, const char (&k)[5]) { return o->kind == FCC(k); }
 
 bool matches(uint32_t focus, const FormObject* o) {
@@ -274,7 +270,7 @@ void underline_accelerator(const Ctx& c, const char* label, int32_t x, int32_t y
 
 // The label (and the bitmap, when the object has one) centred in the box.
 void centred_label(const Ctx& c, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
-    const char* label = first_text(c.obj);
+    const char* label = GUI_ControlText(c.obj);
     const int16_t font = c.obj->font;
     const int16_t tw = text_width(font, label, -1);
     int16_t bw = 0, bh = 0;
@@ -373,7 +369,7 @@ void draw_popup_trigger(const Ctx& c) {
     const uint32_t ink = pressed ? c.pal.hiliteText : c.disabled ? c.pal.dim : c.pal.ink;
     const int32_t zone = 15 * c.s;
     const int16_t lh = TXT_LineHeight(static_cast<uint32_t>(c.obj->font));
-    text(c, first_text(c.obj), 0, 2 * c.s, (c.h - lh + 1) / 2, ink, c.obj->font);
+    text(c, GUI_ControlText(c.obj), 0, 2 * c.s, (c.h - lh + 1) / 2, ink, c.obj->font);
     const int32_t size = std::min<int32_t>(zone, c.h);
     arrow(c, c.w - zone + (zone - size) / 2, (c.h - size) / 2, size, 1, ink);
 }
@@ -388,7 +384,7 @@ void draw_check(const Ctx& c) {
     const int32_t firstLine = std::min<int32_t>(c.h, lh);
     check_box(c, 0, (firstLine - box) / 2, box, c.obj->value != 0, c.focused);
     const int32_t zone = 15 * c.s;
-    const char* label = first_text(c.obj);
+    const char* label = GUI_ControlText(c.obj);
     const int32_t ty = c.h > lh ? 0 : (c.h - lh + 1) / 2;
     text_wrapped(c, label, zone, ty, c.w - zone, c.disabled ? c.pal.dim : c.pal.ink, font, 0);
 }
@@ -455,7 +451,7 @@ void draw_field(const Ctx& c) {
 
     CtlFieldLayout lay;
     ctl_field_layout(o, &lay);
-    const char* all = ctl_field_text(o);
+    const char* all = GUI_ControlText(o);
     const int16_t first = o->edit ? std::max<int16_t>(o->edit->firstLine, 0) : 0;
     const int16_t rows = ctl_field_visible_lines(o, lay);
     const uint32_t ink = editable ? c.pal.ink : c.pal.dim;
@@ -619,13 +615,13 @@ void draw_label(const Ctx& c) {
     fill(c, 0, 0, c.w, c.h, inverted ? c.pal.hilite : c.pal.back);
     const uint32_t flags = (c.obj->flags & objRightAlign) ? txtRight : 0;
     const int32_t x = (c.obj->flags & objRightAlign) ? c.w : 0;
-    text_wrapped(c, first_text(c.obj), x, 0, c.w, inverted ? c.pal.hiliteText : c.pal.ink,
+    text_wrapped(c, GUI_ControlText(c.obj), x, 0, c.w, inverted ? c.pal.hiliteText : c.pal.ink,
                  c.obj->font, flags);
 }
 
 void draw_message(const Ctx& c) {
     fill(c, 0, 0, c.w, c.h, c.pal.back);
-    text_wrapped(c, first_text(c.obj), 0, 0, c.w, c.pal.ink, c.obj->font, 0);
+    text_wrapped(c, GUI_ControlText(c.obj), 0, 0, c.w, c.pal.ink, c.obj->font, 0);
 }
 
 // The alert icon sits left of the message, outside its rectangle.
@@ -651,7 +647,7 @@ void draw_hotspot(const Ctx& c) {
     else if (!(c.obj->flags & objNoFrame))
         frame(c, 0, 0, c.w, c.h, c.pal.soft);
     const int16_t font = c.obj->font;
-    const char* t = first_text(c.obj);
+    const char* t = GUI_ControlText(c.obj);
     const int32_t inner = c.w - 4 * c.s;
     const int16_t th = std::max<int16_t>(wrapped_height(font, t, inner), 1);
     text_wrapped(c, t, c.w / 2, (c.h - th) / 2, inner, c.pal.ink, font, txtCentre);

@@ -28,13 +28,13 @@ constexpr uint32_t kDelete = 127;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-int16_t text_length(const FormObject* field) { return STR_Length(ctl_field_text(field)); }
+int16_t text_length(const FormObject* field) { return STR_Length(GUI_ControlText(field)); }
 
 bool multi_line(const FormObject* field) { return field->flags & objMultiLine; }
 
 // The text as it is shown: a masked field shows one "*" per character.
 std::string shown_text(const FormObject* field) {
-    const char* text = ctl_field_text(field);
+    const char* text = GUI_ControlText(field);
     if (field->flags & objMasked) return std::string(std::strlen(text), '*');
     return text;
 }
@@ -104,7 +104,7 @@ void keep_caret_visible(FormObject* field) {
 // nothing.
 Err replace_range(FormObject* field, int16_t start, int16_t count, const char* text, int32_t n,
                   bool selectNew) {
-    const char* old = ctl_field_text(field);
+    const char* old = GUI_ControlText(field);
     const int32_t len = STR_Length(old);
     start = std::clamp<int16_t>(start, 0, static_cast<int16_t>(len));
     count = std::clamp<int16_t>(count, 0, static_cast<int16_t>(len - start));
@@ -197,7 +197,7 @@ int16_t word_right(const char* text, int16_t pos, int16_t len) {
 // selection's moving end.
 bool move_horizontally(FormObject* field, int16_t direction) {
     FieldEdit* e = field->edit;
-    const char* text = ctl_field_text(field);
+    const char* text = GUI_ControlText(field);
     const int16_t len = STR_Length(text);
     const uint16_t keys = held_keys();
     const bool extend = keys & keyBitShift;
@@ -247,7 +247,7 @@ bool numeric_accepts(uint32_t ch) {
 intptr_t copy_selection(FormObject* field) {
     const FieldEdit* e = field->edit;
     if (e->selLength == 0) return 0;
-    const std::string part(ctl_field_text(field) + e->selStart, static_cast<size_t>(e->selLength));
+    const std::string part(GUI_ControlText(field) + e->selStart, static_cast<size_t>(e->selLength));
     return HOST().set_clipboard_text(part.c_str()) ? 0 : -1;
 }
 
@@ -327,11 +327,6 @@ intptr_t set_field_flags(FormObject* field, uint32_t bits) {
 } // namespace
 
 // ---- Layout --------------------------------------------------------------------
-
-const char* ctl_field_text(const FormObject* field) {
-    if (!field || field->textCount == 0 || !field->texts || !field->texts[0]) return "";
-    return field->texts[0];
-}
 
 void ctl_field_layout(const FormObject* field, CtlFieldLayout* out) {
     out->lines.clear();
@@ -452,7 +447,7 @@ void ctl_field_select(FormObject* field, int16_t start, int16_t end, bool redraw
 void ctl_field_save_undo(FormObject* field) {
     Form* form = field->owner;
     if (!form || !field->edit) return;
-    const char* text = ctl_field_text(field);
+    const char* text = GUI_ControlText(field);
     char* copy = copy_text(text, STR_Length(text));
     if (!copy) return;
     if (form->undoText) MEM_Free(&form->undoText, 0, kSrc, __LINE__);

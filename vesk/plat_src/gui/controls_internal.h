@@ -33,8 +33,6 @@ struct CtlFieldLayout {
     bool masked;        // every character shows as "*"
 };
 
-// The field's text (its first text, or "" when it has none).
-const char* ctl_field_text(const FormObject* field);
 
 // Lays the field's text out: one line for a single-line field (up to its
 // first line break), word-wrapped

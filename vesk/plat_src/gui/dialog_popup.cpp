@@ -68,11 +68,6 @@ bool known_tag(uint32_t tag) {
            in(popBitSet32, popTime) || tag == popVisible;
 }
 
-// The control's first text, or "" when it has none.
-const char* control_text(const FormObject* obj) {
-    return obj->textCount > 0 && obj->texts[0] != nullptr ? obj->texts[0] : "";
-}
-
 void set_number_text(FormObject* obj, int32_t value) {
     char text[kNumberTextSize];
     STR_FromInt(text, value);
@@ -186,14 +181,14 @@ void bind_value(FormObject* obj, const PopupBinding& b, Phase phase) {
             GUI_ControlSetText(obj, 0, buffer);
         } else {
             const int32_t room = obj->maximum > 0 ? obj->maximum : 0;
-            STR_CopyN(buffer, control_text(obj), room + 1);
+            STR_CopyN(buffer, GUI_ControlText(obj), room + 1);
         }
     } else if (tag >= popNumber32 && tag <= popNumber8) {
         const int bytes = variable_bytes(tag, popNumber32);
         if (fill)
             set_number_text(obj, read_var(var, bytes));
         else
-            write_var(var, bytes, STR_ToInt(control_text(obj)));
+            write_var(var, bytes, STR_ToInt(GUI_ControlText(obj)));
     } else if (tag == popDecimal) {
         double* number = reinterpret_cast<double*>(var);
         if (fill) {
@@ -203,8 +198,8 @@ void bind_value(FormObject* obj, const PopupBinding& b, Phase phase) {
             GUI_ControlSetText(obj, 0, text);
         } else {
             char* end = nullptr;
-            const double parsed = std::strtod(control_text(obj), &end);
-            *number = end == control_text(obj) ? 0.0 : parsed;
+            const double parsed = std::strtod(GUI_ControlText(obj), &end);
+            *number = end == GUI_ControlText(obj) ? 0.0 : parsed;
         }
     } else if (tag == popColour) {
         auto* colour = reinterpret_cast<uint32_t*>(var);

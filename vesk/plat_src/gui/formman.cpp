@@ -17,6 +17,7 @@
 #include "vesk/plat_src/machine/sound.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -492,6 +493,18 @@ Rect GUI_FormGetBounds(Form* form) {
 const char* GUI_FormGetTitle(Form* form) {
     if (!form) form = formman_top(formman_globals());
     return form && form->title ? form->title : "";
+}
+
+void GUI_FormSetTitle(Form* form, const char* title, int32_t length) {
+    if (!form || !title) return;
+    if (length < 0) length = STR_Length(title);
+    char* copy = nullptr;
+    if (MEM_Alloc(&copy, length + 1, 0, false, 0, kSrc, __LINE__) != 0) return;
+    std::memcpy(copy, title, static_cast<size_t>(length));
+    copy[length] = 0;
+    if (form->title) MEM_Free(&form->title, 0, kSrc, __LINE__);
+    form->title = copy;
+    form->redrawRequest = 2;
 }
 
 // ---- Events --------------------------------------------------------------

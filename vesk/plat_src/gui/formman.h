@@ -106,6 +106,10 @@ uint32_t GUI_FormGetActive();
 // The form's rectangle and title (null: the top form).
 Rect GUI_FormGetBounds(Form* form);
 const char* GUI_FormGetTitle(Form* form);
+// Replaces the form's title with a copy of the first length bytes of title
+// (length < 0: up to its NUL); the frame is drawn again with it. Nothing
+// when title is null or memory is short.
+void GUI_FormSetTitle(Form* form, const char* title, int32_t length = -1);
 
 // Queues an event. 0, 0xFA80 when the queue is full, 0xFA03 when the key
 // module is not started.

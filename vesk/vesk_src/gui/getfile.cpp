@@ -19,10 +19,6 @@ constexpr const char* kSrc = "../vesk/vesk_src/gui/getfile";
 constexpr const char* kOpName = "GUI_DialogGetFile";
 
 
-FormObject* find(const GetFileState* st, const char (&tag)[5]) {
-    return GUI_ObjectFind(st->form, FCC(tag));
-}
-
 // ---- Start ----------------------------------------------------------------------
 
 void set_defaults(GetFileState* st) {
@@ -130,12 +126,6 @@ int16_t accept_all(int32_t, int16_t, const char*, const char*, uint32_t, uintptr
 
 // ---- Moving through the list ------------------------------------------------
 
-int16_t notify(GetFileState* st, int16_t code, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0,
-               intptr_t d = 0, intptr_t e = 0, intptr_t f = 0) {
-    if (!st->action) return 0;
-    return st->action(st->formTag, st->form, st, gf_result_word(st), code, a, b, c, d, e, f);
-}
-
 void rescan(GetFileState* st) {
     st->listValid = false;
     gf_draw(st);
@@ -161,7 +151,7 @@ void go_home(GetFileState* st) {
 }
 
 void go_root(GetFileState* st) {
-    if (!find(st, "HOME")) {
+    if (!gf_find(st, "HOME")) {
         go_home(st);
         return;
     }
@@ -171,7 +161,7 @@ void go_root(GetFileState* st) {
 }
 
 void switch_volume(GetFileState* st, int16_t volume) {
-    if (notify(st, gfNoticeDevice, volume) != 0) {
+    if (gf_notify(st, gfNoticeDevice, volume) != 0) {
         for (int16_t i = 0; i < 5; i++)
             if (FormObject* b = GUI_ObjectFind(st->form, FCC("DEV0") + static_cast<FourCC>(i)))
                 GUI_ControlSetValue(b, i == *st->volume ? 1 : 0);
@@ -223,7 +213,7 @@ int16_t report(GetFileState* st, int32_t row, bool activate) {
     const char* name = nullptr;
     if (!GUI_GetFileEntry(st, row, &flags, nullptr, &name, nullptr, nullptr)) return 0;
     const int32_t listed = row - (st->upRow ? 1 : 0);
-    return notify(st, (flags & gfEntryDir) ? gfNoticeDir : gfNoticeFile, listed, *st->volume,
+    return gf_notify(st, (flags & gfEntryDir) ? gfNoticeDir : gfNoticeFile, listed, *st->volume,
                   reinterpret_cast<intptr_t>(st->path), reinterpret_cast<intptr_t>(name),
                   static_cast<intptr_t>(flags), activate ? 1 : 0);
 }
@@ -260,7 +250,7 @@ void choose(GetFileState* st, int32_t row, bool activate) {
         gf_mark_set(st->marks, entry, on);
         gf_entry_set_flags(st, entry, on ? flags | gfEntryMarked : flags & ~gfEntryMarked);
     }
-    FormObject* field = find(st, "NAME");
+    FormObject* field = gf_find(st, "NAME");
     if (field && !(field->flags & objNoEdit)) gf_set_field(st, FCC("NAME"), name);
     STR_CopyN(st->name, name, kGfNameSize);
     const int16_t answer = report(st, row, activate);
@@ -363,7 +353,7 @@ bool handle_event(GetFileState* st, uint32_t event) {
     const bool editing = text_focus_editing(st);
     const bool noTypeAhead = st->flags & gfNoTypeAhead;
     if (event == kGfParentKey || (event == 8 && !noTypeAhead && !editing) ||
-        (event == FCC("BACK") && find(st, "PARN") && !noTypeAhead)) {
+        (event == FCC("BACK") && gf_find(st, "PARN") && !noTypeAhead)) {
         go_parent(st);
         return true;
     }
@@ -423,7 +413,7 @@ bool handle_control(GetFileState* st, FourCC tag, intptr_t x, intptr_t y) {
     }
     if (tag == FCC("DRAG")) {
         if (!(st->flags & gfDragBar)) return true;
-        st->firstVisible = GUI_ControlGetValue(find(st, "DRAG"));
+        st->firstVisible = GUI_ControlGetValue(gf_find(st, "DRAG"));
         gf_draw(st);
         return true;
     }
@@ -447,7 +437,7 @@ bool handle_control(GetFileState* st, FourCC tag, intptr_t x, intptr_t y) {
 }
 
 void copy_typed_name(GetFileState* st) {
-    FormObject* field = find(st, "NAME");
+    FormObject* field = gf_find(st, "NAME");
     if (field && st->form->textFocus != kGuiNoFocus &&
         GUI_ObjectFind(st->form, st->form->textFocus) == field && field->textCount > 0 &&
         field->texts[0])

@@ -28,10 +28,6 @@ constexpr int16_t kEdge = 2;
 constexpr uint8_t kMaskChar = 0xBB;
 
 
-FormObject* find(const GetFileState* st, const char (&tag)[5]) {
-    return GUI_ObjectFind(st->form, FCC(tag));
-}
-
 // Form coordinates to the surface's (which are relative to its clip).
 struct Origin {
     int32_t x, y;
@@ -52,18 +48,18 @@ void update_controls(GetFileState* st) {
     bool anyDirs = false;
     for (int16_t v = 0; v < n; v++)
         anyDirs = anyDirs || (FILE_VolumeFlags(v) & 0x1);
-    gui_set_visible(find(st, "PARN"), anyDirs);
-    gui_set_visible(find(st, "ROOT"), anyDirs);
+    gui_set_visible(gf_find(st, "PARN"), anyDirs);
+    gui_set_visible(gf_find(st, "ROOT"), anyDirs);
     for (int16_t i = 0; i < 5; i++)
         gui_set_visible(GUI_ObjectFind(st->form, FCC("DEV0") + static_cast<FourCC>(i)),
                         n >= 2 && i < n);
-    gui_set_visible(find(st, "PATH"), n >= 2 || (FILE_VolumeFlags(0) & 0x1));
-    gui_set_visible(find(st, "LIST"), true);
+    gui_set_visible(gf_find(st, "PATH"), n >= 2 || (FILE_VolumeFlags(0) & 0x1));
+    gui_set_visible(gf_find(st, "LIST"), true);
     st->lastDrawnVolumes = n;
 }
 
 void draw_bar_fill(GetFileState* st, int32_t done, int32_t total) {
-    FormObject* bar = find(st, "FREE");
+    FormObject* bar = gf_find(st, "FREE");
     if (!bar || !st->form->surface || (bar->flags & objNotUsable)) return;
     Surface* s = st->form->surface;
     const Origin o = origin_of(st);
@@ -82,7 +78,7 @@ void draw_bar_fill(GetFileState* st, int32_t done, int32_t total) {
 }
 
 void draw_free_space(GetFileState* st) {
-    if (!find(st, "INFO")) return;
+    if (!gf_find(st, "INFO")) return;
     uint64_t used = 0, freeBytes = 0, total = 0;
     if (FILE_VolumeSpace64(*st->volume, &used, &freeBytes, &total) != 0) {
         gf_set_info(st, "");
@@ -106,15 +102,8 @@ void draw_free_space(GetFileState* st) {
 // What a file's kind is for the icon table: its database type, else ".EXT"
 // from its name.
 FourCC file_kind(const GetFileState* st, const char* name) {
-    FileRef* ref = nullptr;
     FourCC kind = 0, type = 0;
-    if (FILE_Open(&ref, *st->volume, st->path, name, fileModeRead) == 0) {
-        if (DB_GetInfo(ref, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &type,
-                       nullptr) != 0)
-            kind = 0;
-        FILE_Close(&ref);
-    }
-    if (kind == kDbKindPalm && type) return type;
+    if (gf_db_info(st, name, &kind, &type, nullptr) && kind == kDbKindPalm && type) return type;
     const char* dot = std::strrchr(name, '.');
     if (!dot || STR_Length(dot) != 4) return 0;
     FourCC ext = 0;
@@ -286,9 +275,9 @@ bool draw_row(GetFileState* st, int32_t row, int32_t j, int32_t x, int32_t y, in
 
 void set_scroll_controls(GetFileState* st) {
     const int32_t n = gf_row_count(st);
-    gui_set_visible(find(st, "LSUP"), st->firstVisible > 0);
-    gui_set_visible(find(st, "LSDN"), st->firstVisible + st->rowsPerPage < n);
-    FormObject* drag = find(st, "DRAG");
+    gui_set_visible(gf_find(st, "LSUP"), st->firstVisible > 0);
+    gui_set_visible(gf_find(st, "LSDN"), st->firstVisible + st->rowsPerPage < n);
+    FormObject* drag = gf_find(st, "DRAG");
     if (!drag) return;
     int32_t maximum = 0, page = 1, value = 0;
     if (n > st->rowsPerPage) {
@@ -301,7 +290,7 @@ void set_scroll_controls(GetFileState* st) {
 }
 
 void draw_rows(GetFileState* st) {
-    FormObject* list = find(st, "LIST");
+    FormObject* list = gf_find(st, "LIST");
     if (!list || !st->form->surface) return;
     Surface* s = st->form->surface;
     const Origin o = origin_of(st);
@@ -366,7 +355,7 @@ int32_t gf_max_first(const GetFileState* st) {
 }
 
 int32_t gf_row_at(const GetFileState* st, int32_t x, int32_t y) {
-    FormObject* list = find(st, "LIST");
+    FormObject* list = gf_find(st, "LIST");
     if (!list || st->rowHeight <= 0) return -1;
     const Rect& r = list->rect;
     if (!gui_inside(r, x, y)) return -1;
@@ -380,7 +369,7 @@ void gf_draw(GetFileState* st) {
     if (!st->form || !st->form->surface) return;
     if (st->volumeCount != st->lastDrawnVolumes) update_controls(st);
     if (!st->listValid) {
-        FormObject* list = find(st, "LIST");
+        FormObject* list = gf_find(st, "LIST");
         if (list) {
             const Origin o = origin_of(st);
             GFX_FillRect(st->form->surface, nullptr, s16(o.x + list->rect.left),

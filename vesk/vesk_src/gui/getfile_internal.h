@@ -21,6 +21,23 @@ inline FourCC* gf_result_word(GetFileState* st) {
     return st->form ? &st->form->result : st->exitTag;
 }
 
+// The chooser form's object with the tag, or null.
+inline FormObject* gf_find(const GetFileState* st, const char (&tag)[5]) {
+    return GUI_ObjectFind(st->form, FCC(tag));
+}
+
+// Tells the caller's action callback of a notice; 0 when there is none.
+inline int16_t gf_notify(GetFileState* st, int16_t code, intptr_t a = 0, intptr_t b = 0,
+                         intptr_t c = 0, intptr_t d = 0, intptr_t e = 0, intptr_t f = 0) {
+    if (!st->action) return 0;
+    return st->action(st->formTag, st->form, st, gf_result_word(st), code, a, b, c, d, e, f);
+}
+
+// Reads the kind, type and creator (any may be null) of the entry's file
+// as a database. False when it cannot be opened or read.
+bool gf_db_info(const GetFileState* st, const char* name, FourCC* kind, FourCC* type,
+                FourCC* creator);
+
 // ---- Entry store (getfile_store.cpp) --------------------------------------
 
 // Drops every entry, the sorted order and the marks (the store's memory is

@@ -41,10 +41,7 @@ struct Watch {
 };
 
 void notice(GetFileState* st, int16_t code, intptr_t* result) {
-    *result = 0;
-    if (st->action)
-        *result = st->action(st->formTag, st->form, st, gf_result_word(st), code, *st->volume,
-                             reinterpret_cast<intptr_t>(st->path), 0, 0, 0, 0);
+    *result = gf_notify(st, code, *st->volume, reinterpret_cast<intptr_t>(st->path));
 }
 
 void watch_start(Watch* w) {
@@ -88,13 +85,8 @@ uint32_t entry_flags_from(uint32_t attributes) {
 }
 
 bool database_type(GetFileState* st, const char* name, FourCC* type, FourCC* creator) {
-    FileRef* ref = nullptr;
-    if (FILE_Open(&ref, *st->volume, st->path, name, fileModeRead) != 0) return false;
     FourCC kind = 0;
-    const Err err =
-        DB_GetInfo(ref, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, type, creator);
-    FILE_Close(&ref);
-    return err == 0 && kind != 0;
+    return gf_db_info(st, name, &kind, type, creator) && kind != 0;
 }
 
 // Whether a file entry belongs to the pass.
@@ -284,4 +276,14 @@ void gf_scan(GetFileState* st) {
         if (answer != gfRescan) break;
     }
     st->listValid = true;
+}
+
+bool gf_db_info(const GetFileState* st, const char* name, FourCC* kind, FourCC* type,
+                FourCC* creator) {
+    FileRef* ref = nullptr;
+    if (FILE_Open(&ref, *st->volume, st->path, name, fileModeRead) != 0) return false;
+    const Err err =
+        DB_GetInfo(ref, kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, type, creator);
+    FILE_Close(&ref);
+    return err == 0;
 }

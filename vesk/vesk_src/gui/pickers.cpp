@@ -3,7 +3,6 @@
 // hands the value back.
 #include "vesk/vesk_src/gui/pickers.h"
 
-#include "vesk/common/memory.h"
 #include "vesk/common/strings.h"
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/graphics/graphics.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kSrc = "../vesk/vesk_src/gui/pickers";
 constexpr uint32_t kSecondsPerDay = 86400;
 constexpr int16_t kDayCells = 38;
 constexpr int16_t kFirstYear = 1904;
@@ -26,24 +24,12 @@ constexpr int16_t kLastYear = 2999;
 
 // ---- Shared ----------------------------------------------------------------
 
-
-// A given title replaces the form's own; the frame is drawn again with it.
-void replace_title(Form* form, const char* title) {
-    if (!title) return;
-    const int32_t size = STR_Length(title) + 1;
-    char* copy = nullptr;
-    if (MEM_Alloc(&copy, size, 0, false, 0, kSrc, __LINE__) != 0) return;
-    std::memcpy(copy, title, static_cast<size_t>(size));
-    if (form->title) MEM_Free(&form->title, 0, kSrc, __LINE__);
-    form->title = copy;
-    form->redrawRequest = 2;
-}
-
 // Opens form id with the title. 0 or the opening error.
 Err open_form(Form** out, uint32_t id, const char* title) {
     const Err err = GUI_FormOpen(out, id, 0, FCC("FORM"));
     if (err != 0) return err;
-    replace_title(*out, title);
+    // A given title replaces the form's own.
+    GUI_FormSetTitle(*out, title);
     return 0;
 }
 
@@ -100,7 +86,7 @@ void refresh_date(Form* form, const DateWork& w) {
     char text[16];
     STR_Printf(text, sizeof text, "%hd", w.year);
     FormObject* year = GUI_ObjectFind(form, FCC("YLAB"));
-    if (year && (year->textCount < 1 || !year->texts[0] || std::strcmp(year->texts[0], text) != 0))
+    if (year && std::strcmp(GUI_ControlText(year), text) != 0)
         set_label(year, text);
     const int16_t chosenDay = w.chosenDay;
     const bool sameMonth = w.chosenMonth == w.month && w.chosenYear == w.year;
@@ -113,11 +99,11 @@ void refresh_date(Form* form, const DateWork& w) {
             continue;
         }
         STR_Printf(text, sizeof text, sameMonth && day == chosenDay ? "(%hd)" : "%hd", day);
+        const bool differs = std::strcmp(GUI_ControlText(b), text) != 0;
         if (b->flags & objNotUsable) {
-            if (b->textCount < 1 || std::strcmp(b->texts[0] ? b->texts[0] : "", text) != 0)
-                GUI_ControlSetText(b, 0, text);
+            if (differs) GUI_ControlSetText(b, 0, text);
             gui_set_visible(b, true);
-        } else if (b->textCount < 1 || std::strcmp(b->texts[0] ? b->texts[0] : "", text) != 0) {
+        } else if (differs) {
             set_label(b, text);
         }
     }
