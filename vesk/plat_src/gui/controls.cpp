@@ -30,12 +30,8 @@ bool resize_marks(FormObject* obj, int16_t count) {
         if (obj->itemFlags) MEM_Free(&obj->itemFlags, 0, kSrc, __LINE__);
         return true;
     }
-    const int32_t old = obj->itemFlags ? MEM_PtrSize(obj->itemFlags) / 2 : 0;
-    if (!obj->itemFlags)
-        return MEM_Alloc(&obj->itemFlags, count * 2, 0, true, 0, kSrc, __LINE__) == 0;
-    if (MEM_Realloc(&obj->itemFlags, count * 2, 0, true, 0, kSrc, __LINE__)) return false;
-    for (int32_t i = old; i < count; ++i) obj->itemFlags[i] = 0;
-    return true;
+    // New marks come cleared.
+    return MEM_Realloc(&obj->itemFlags, count * 2, 0, true, 0, kSrc, __LINE__) == 0;
 }
 
 Err init_field(FormObject* obj) {
@@ -287,6 +283,17 @@ bool ctl_list_can_scroll_down(const FormObject* list) {
 
 int16_t ctl_list_check_width(const FormObject* list) {
     return static_cast<int16_t>(2 * ctl_list_line_height(list));
+}
+
+int16_t ctl_list_hit(const FormObject* list, int16_t x, int16_t y) {
+    const int16_t lh = ctl_list_line_height(list);
+    const int16_t row = static_cast<int16_t>((y - list->rect.top) / lh);
+    const bool onArrow = x >= list->rect.left + list->rect.width - lh;
+    if (onArrow && row == 0 && ctl_list_can_scroll_up(list)) return ctlListArrowUp;
+    if (onArrow && row == ctl_list_rows(list) - 1 && ctl_list_can_scroll_down(list))
+        return ctlListArrowDown;
+    const int16_t item = static_cast<int16_t>(ctl_list_top(list) + row);
+    return row >= 0 && item < list->textCount ? item : -1;
 }
 
 bool ctl_list_set_top(FormObject* list, int16_t top) {

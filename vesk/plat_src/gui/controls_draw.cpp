@@ -66,15 +66,6 @@ Rect intersect(const Rect& a, const Rect& b) {
                 s16(std::max<int32_t>(0, bottom - top))};
 }
 
-uint32_t mix(uint32_t a, uint32_t b, int num, int den) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        out |= static_cast<uint32_t>(ca + (cb - ca) * num / den) << shift;
-    }
-    return out;
-}
-
 // The colours one object is drawn with, derived from its form's seven.
 struct Palette {
     uint32_t back;       // what lies behind the object
@@ -106,15 +97,15 @@ Palette palette_of(const Form* form) {
     p.window = c[cFocus];
     p.ink = c[cForeground];
     p.frame = c[cFrame];
-    p.soft = mix(c[cFrame], c[cBackground], 1, 2);
+    p.soft = gui_mix(c[cFrame], c[cBackground], 1, 2);
     p.light = kWhite;
-    p.shadow = mix(c[cBackground], c[cFrame], 1, 2);
+    p.shadow = gui_mix(c[cBackground], c[cFrame], 1, 2);
     p.hilite = c[cFill];
     p.hiliteText = c[cText];
     p.ring = c[cTitle];
-    p.tint = mix(c[cBackground], c[cFill], 3, 10);
-    p.dim = mix(c[cForeground], p.back, 11, 20);
-    p.trough = mix(c[cBackground], c[cFrame], 1, 6);
+    p.tint = gui_mix(c[cBackground], c[cFill], 3, 10);
+    p.dim = gui_mix(c[cForeground], p.back, 11, 20);
+    p.trough = gui_mix(c[cBackground], c[cFrame], 1, 6);
     return p;
 }
 
@@ -486,7 +477,7 @@ void draw_field(const Ctx& c) {
     if (c.focused)
         frame(c, 0, 0, c.w, c.h, c.pal.ring, 2);
     else if (framed)
-        frame(c, 0, 0, c.w, c.h, editable ? c.pal.soft : mix(c.pal.soft, c.pal.back, 1, 2));
+        frame(c, 0, 0, c.w, c.h, editable ? c.pal.soft : gui_mix(c.pal.soft, c.pal.back, 1, 2));
 
     const bool caretOn = caret_override >= 0 ? caret_override != 0 : c.form->caretVisible != 0;
     if (focusText && editable && b == a && caretOn) field_caret(c, lay);

@@ -74,6 +74,11 @@ bool ctl_list_can_scroll_up(const FormObject* list);
 bool ctl_list_can_scroll_down(const FormObject* list);
 // The width of a CLST's check column: two row heights.
 int16_t ctl_list_check_width(const FormObject* list);
+// What lies under a point of the list: the item, ctlListArrowUp or
+// ctlListArrowDown for a scroll arrow that can be used, or -1.
+constexpr int16_t ctlListArrowUp = -2;
+constexpr int16_t ctlListArrowDown = -3;
+int16_t ctl_list_hit(const FormObject* list, int16_t x, int16_t y);
 
 // ---- Drag bars ------------------------------------------------------------
 

@@ -116,17 +116,6 @@ void handle_event(Popup& p, uint32_t type) {
     else if (type >= 32 && type <= 255) typeahead(p, static_cast<char>(type));
 }
 
-// The row under the pen, or -2 / -3 for the top / bottom arrow, or -1.
-int16_t row_at(const FormObject* list, int16_t x, int16_t y) {
-    const int16_t lh = ctl_list_line_height(list);
-    const int16_t row = static_cast<int16_t>((y - list->rect.top) / lh);
-    const bool onArrow = x >= list->rect.left + list->rect.width - lh;
-    if (onArrow && row == 0 && ctl_list_can_scroll_up(list)) return -2;
-    if (onArrow && row == ctl_list_rows(list) - 1 && ctl_list_can_scroll_down(list)) return -3;
-    const int16_t item = static_cast<int16_t>(ctl_list_top(list) + row);
-    return item < list->textCount ? item : -1;
-}
-
 void handle_pen(Popup& p, bool down, bool wasDown, int16_t x, int16_t y) {
     FormObject* list = p.list;
     const bool in = gui_inside(list->rect, x, y);
@@ -135,9 +124,9 @@ void handle_pen(Popup& p, bool down, bool wasDown, int16_t x, int16_t y) {
         return;
     }
     if (!in) return;
-    const int16_t row = row_at(list, x, y);
-    if (down && !wasDown && row <= -2) {
-        (void)GUI_ControlScroll(list, false, row == -2 ? -1 : 1, false);
+    const int16_t row = ctl_list_hit(list, x, y);
+    if (down && !wasDown && (row == ctlListArrowUp || row == ctlListArrowDown)) {
+        (void)GUI_ControlScroll(list, false, row == ctlListArrowUp ? -1 : 1, false);
         ctl_list_selection_to_view(list);
         show(p);
         return;

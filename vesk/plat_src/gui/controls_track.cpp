@@ -87,23 +87,15 @@ struct ListPress {
 
 ListPress list_pen_down(FormObject* list, int16_t x, int16_t y) {
     ListPress press;
-    const int16_t lh = ctl_list_line_height(list);
-    const int16_t row = static_cast<int16_t>((y - list->rect.top) / lh);
-    const bool arrowColumn = x >= list->rect.left + list->rect.width - lh;
-    if (arrowColumn && row == 0 && ctl_list_can_scroll_up(list)) {
-        set_highlight(list, 1);
-        (void)GUI_ControlScroll(list, false, -1, true);
+    const int16_t item = ctl_list_hit(list, x, y);
+    if (item == ctlListArrowUp || item == ctlListArrowDown) {
+        const bool up = item == ctlListArrowUp;
+        set_highlight(list, up ? 1 : 2);
+        (void)GUI_ControlScroll(list, false, up ? -1 : 1, true);
         press.onArrow = true;
         return press;
     }
-    if (arrowColumn && row == ctl_list_rows(list) - 1 && ctl_list_can_scroll_down(list)) {
-        set_highlight(list, 2);
-        (void)GUI_ControlScroll(list, false, 1, true);
-        press.onArrow = true;
-        return press;
-    }
-    const int16_t item = static_cast<int16_t>(ctl_list_top(list) + row);
-    if (row < 0 || item >= list->textCount) return press;
+    if (item < 0) return press;
     (void)GUI_ControlSetValue(list, item);
     if (is_kind(list, "CLST") && list->itemFlags &&
         (x < list->rect.left + ctl_list_check_width(list) || !(list->flags & objSelectOnDown))) {

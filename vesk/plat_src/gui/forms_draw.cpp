@@ -34,15 +34,6 @@ void text_at(Surface* surface, const char* text, int32_t x, int32_t y, uint32_t 
     TXT_DrawText(surface, &st, text, 0, s16(x), s16(y));
 }
 
-uint32_t mix(uint32_t a, uint32_t b, int step, int steps) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        out |= static_cast<uint32_t>(ca + (cb - ca) * step / (steps - 1)) << shift;
-    }
-    return out;
-}
-
 void draw_modal_frame(Surface* surface, const Form* form) {
     const Rect& r = form->rect;
     for (int i = 1; i <= 4; i++) {
@@ -81,8 +72,8 @@ void draw_screen_title(Surface* surface, const Form* form) {
             const int32_t x0 = barW * i / kGradientSteps, x1 = barW * (i + 1) / kGradientSteps;
             if (x1 <= x0) continue;
             GFX_FillRect(surface, nullptr, s16(r.left + x0), r.top, s16(x1 - x0), th,
-                         static_cast<int32_t>(mix(form->colours[cTitle], form->colours[cFocus], i,
-                                                  kGradientSteps)),
+                         static_cast<int32_t>(gui_mix(form->colours[cTitle], form->colours[cFocus],
+                                                      i, kGradientSteps - 1)),
                          0);
         }
         text_at(surface, form->title, r.left + 5, r.top + (th - TXT_LineHeight(0)) / 2, kTitleText);

@@ -30,3 +30,14 @@ inline int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
 inline bool gui_inside(const Rect& r, int32_t x, int32_t y) {
     return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;
 }
+
+// The colour num/den of the way from a to b (0x00RRGGBB, each part mixed
+// on its own).
+inline uint32_t gui_mix(uint32_t a, uint32_t b, int num, int den) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(ca + (cb - ca) * num / den) << shift;
+    }
+    return out;
+}

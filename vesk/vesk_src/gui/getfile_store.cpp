@@ -123,16 +123,12 @@ bool gf_store_add(GetFileState* st, uint32_t flags, uint32_t size, const char* n
     if (st->count >= st->indexCapacity) {
         const int32_t cap = st->indexCapacity + kIndexStep;
         const int32_t bytes = cap * static_cast<int32_t>(sizeof(uint32_t));
-        Err err = st->index ? MEM_Realloc(&st->index, bytes, 0, false, 0, kSrc, __LINE__)
-                            : MEM_Alloc(&st->index, bytes, 0, false, 0, kSrc, __LINE__);
-        if (err != 0) return false;
+        if (MEM_Realloc(&st->index, bytes, 0, false, 0, kSrc, __LINE__) != 0) return false;
         st->indexCapacity = cap;
     }
     if (st->blobUsed + need > st->blobCapacity) {
         const int32_t cap = st->blobUsed + need + kBlobSlack;
-        Err err = st->blob ? MEM_Realloc(&st->blob, cap, 0, false, 0, kSrc, __LINE__)
-                           : MEM_Alloc(&st->blob, cap, 0, false, 0, kSrc, __LINE__);
-        if (err != 0) return false;
+        if (MEM_Realloc(&st->blob, cap, 0, false, 0, kSrc, __LINE__) != 0) return false;
         st->blobCapacity = cap;
     }
     uint8_t* e = st->blob + st->blobUsed;
