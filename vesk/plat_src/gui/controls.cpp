@@ -19,9 +19,7 @@ constexpr const char* kSrc = "../vesk/plat_src/gui/controls";
 
 constexpr uint32_t kColourSet = 0x80000000;
 
-bool is_kind(const FormObject* obj, const char (&kind)[5]) { return obj->kind == FCC(kind); }
-
-bool is_dragbar(const FormObject* obj) { return is_kind(obj, "HDRG") || is_kind(obj, "VDRG"); }
+bool is_dragbar(const FormObject* obj) { return gui_is_kind(obj, "HDRG") || gui_is_kind(obj, "VDRG"); }
 
 // Grows or shrinks a CLST's check marks to its item count; marks of items
 // that stay keep their state. False when out of memory.
@@ -90,7 +88,7 @@ Err store_item(FormObject* obj, int16_t index, char* copy) {
         if (Err err = MEM_Realloc(&obj->texts, static_cast<int32_t>(sizeof(char*)) * (index + 1), 0,
                                   false, 0, kSrc, __LINE__))
             return err;
-        if (is_kind(obj, "CLST") && !resize_marks(obj, static_cast<int16_t>(index + 1)))
+        if (gui_is_kind(obj, "CLST") && !resize_marks(obj, static_cast<int16_t>(index + 1)))
             return errMemNoMemory;
         obj->texts[obj->textCount++] = copy;
         return 0;
@@ -109,7 +107,7 @@ void remove_item(FormObject* obj, int16_t index) {
     --obj->textCount;
     obj->texts[obj->textCount] = nullptr;
     if (obj->textCount == 0) MEM_Free(&obj->texts, 0, kSrc, __LINE__);
-    if (is_kind(obj, "CLST")) (void)resize_marks(obj, obj->textCount);
+    if (gui_is_kind(obj, "CLST")) (void)resize_marks(obj, obj->textCount);
     if (ctl_is_list(obj)) {
         if (obj->value >= obj->textCount) obj->value = static_cast<int16_t>(obj->textCount - 1);
         ctl_list_set_top(obj, ctl_list_top(obj));
@@ -225,10 +223,10 @@ uint32_t ctl_ref(const FormObject* obj) {
 }
 
 bool ctl_is_list(const FormObject* obj) {
-    return obj && (is_kind(obj, "LIST") || is_kind(obj, "CLST"));
+    return obj && (gui_is_kind(obj, "LIST") || gui_is_kind(obj, "CLST"));
 }
 
-bool ctl_is_field(const FormObject* obj) { return obj && is_kind(obj, "FELD"); }
+bool ctl_is_field(const FormObject* obj) { return obj && gui_is_kind(obj, "FELD"); }
 
 bool ctl_field_editable(const FormObject* obj) {
     return ctl_is_field(obj) && !(obj->flags & objNoEdit);
@@ -257,7 +255,7 @@ void ctl_set_text_focus(Form* form, FormObject* field) {
 // ---- Lists -------------------------------------------------------------------
 
 int16_t ctl_list_font(const FormObject* list) {
-    if (is_kind(list, "CLST") && list->font == 129) return 0;
+    if (gui_is_kind(list, "CLST") && list->font == 129) return 0;
     return list->font;
 }
 
@@ -333,7 +331,7 @@ int16_t ctl_dragbar_page(const FormObject* bar) {
 }
 
 void ctl_dragbar_geometry(FormObject* bar) {
-    const bool vertical = is_kind(bar, "VDRG");
+    const bool vertical = gui_is_kind(bar, "VDRG");
     const int32_t length = std::max<int32_t>(0, vertical ? bar->rect.height : bar->rect.width);
     const int32_t thick = std::max<int32_t>(0, vertical ? bar->rect.width : bar->rect.height);
     const int32_t arrow = length >= 3 * thick ? thick : 0;
@@ -369,9 +367,9 @@ Err GUI_ControlInit(FormObject* obj) {
         obj->dataTag = FCC("HAND");
         obj->extra = static_cast<uint16_t>(std::max<int16_t>(0, obj->maximum)) |
                      static_cast<uint32_t>(static_cast<uint16_t>(std::max<int16_t>(0, obj->knob))) << 16;
-    } else if (is_kind(obj, "CLST")) {
+    } else if (gui_is_kind(obj, "CLST")) {
         if (!resize_marks(obj, obj->textCount)) return errMemNoMemory;
-    } else if (is_kind(obj, "BACK")) {
+    } else if (gui_is_kind(obj, "BACK")) {
         register_back(obj);
     }
     // A field's value is an editing command; 0 would take the focus away from
@@ -427,7 +425,7 @@ Err GUI_ControlSetText(FormObject* obj, int16_t index, const char* text) {
     char* copy = nullptr;
     if (MEM_Alloc(&copy, len + 1, 0, false, 0, kSrc, __LINE__)) return errMemNoMemory;
     std::memcpy(copy, text, static_cast<size_t>(len) + 1);
-    if (index == 0 && (is_kind(obj, "BUTN") || is_kind(obj, "BTNS") || is_kind(obj, "PUSH")))
+    if (index == 0 && (gui_is_kind(obj, "BUTN") || gui_is_kind(obj, "BTNS") || gui_is_kind(obj, "PUSH")))
         gui_scan_accelerator(obj, copy);
     if (Err err = store_item(obj, index, copy)) {
         MEM_Free(&copy, 0, kSrc, __LINE__);
@@ -472,7 +470,7 @@ Err GUI_ControlScroll(FormObject* obj, bool byLines, int16_t amount, bool redraw
 
 bool GUI_ControlTakesPen(const FormObject* obj) {
     if (!obj) return false;
-    if (is_kind(obj, "HOTS")) return !(obj->flags & objNoTap);
+    if (gui_is_kind(obj, "HOTS")) return !(obj->flags & objNoTap);
     if (ctl_is_field(obj)) return ctl_field_editable(obj);
     static constexpr FourCC kinds[] = {FCC("HDRG"), FCC("VDRG"), FCC("BTNS"), FCC("BUTN"),
                                        FCC("REPT"), FCC("CHEK"), FCC("CLST"), FCC("LIST"),

@@ -56,7 +56,6 @@ constexpr struct {
 // whatever the form's blink state says.
 int caret_override = -1;
 
-
 // The common part of two rectangles (width or height 0 when none).
 Rect intersect(const Rect& a, const Rect& b) {
     const int32_t left = std::max(a.left, b.left), top = std::max(a.top, b.top);
@@ -180,8 +179,6 @@ int16_t wrapped_height(int16_t font, const char* t, int32_t width) {
     const DrawState st = text_state(font, 0);
     return TXT_TextHeight(&st, t, 0, {{txtTagWrapWidth, width}});
 }
-
-bool is_kind(const FormObject* o, const char (&k)[5]) { return o->kind == FCC(k); }
 
 bool matches(uint32_t focus, const FormObject* o) {
     if (focus == kGuiNoFocus) return false;
@@ -495,7 +492,7 @@ void list_arrow(const Ctx& c, int32_t y, int32_t size, int dir, bool lit) {
 
 void draw_list(const Ctx& c) {
     const FormObject* o = c.obj;
-    const bool checks = is_kind(o, "CLST");
+    const bool checks = gui_is_kind(o, "CLST");
     const int16_t font = ctl_list_font(o);
     const int16_t lh = ctl_list_line_height(o);
     const int16_t rows = ctl_list_rows(o);
@@ -556,7 +553,7 @@ void raised(const Ctx& c, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t f
 
 void draw_dragbar(const Ctx& c) {
     FormObject* o = c.obj;
-    const bool vertical = is_kind(o, "VDRG");
+    const bool vertical = gui_is_kind(o, "VDRG");
     ctl_dragbar_geometry(o);
     const int16_t* g = o->knobGeometry;
     const int32_t thick = vertical ? c.w : c.h;

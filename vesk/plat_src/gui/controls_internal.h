@@ -33,7 +33,6 @@ struct CtlFieldLayout {
     bool masked;        // every character shows as "*"
 };
 
-
 // Lays the field's text out: one line for a single-line field (up to its
 // first line break), word-wrapped
 // lines (breaking as the text module does) for a multi-line one, each line

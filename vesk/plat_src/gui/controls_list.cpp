@@ -43,7 +43,6 @@ Rect popup_rect(const FormObject* list, const Form* form) {
     return r;
 }
 
-
 // The state of one popup while it is up.
 struct Popup {
     FormObject* list;

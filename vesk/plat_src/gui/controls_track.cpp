@@ -20,16 +20,13 @@ namespace {
 constexpr uint32_t kIdleMs = 10;
 constexpr uint32_t kArrowLitMs = 100;
 
-bool is_kind(const FormObject* obj, const char (&kind)[5]) { return obj->kind == FCC(kind); }
-
-
 // Controls that stay pressed when the pen leaves them.
 bool keeps_press(const FormObject* obj) {
-    return is_kind(obj, "CHEK") || is_kind(obj, "PUSH") || ctl_is_list(obj) || ctl_is_field(obj);
+    return gui_is_kind(obj, "CHEK") || gui_is_kind(obj, "PUSH") || ctl_is_list(obj) || ctl_is_field(obj);
 }
 
 // Controls whose value is their pressed state.
-bool value_is_press(const FormObject* obj) { return !keeps_press(obj) && !is_kind(obj, "TABL"); }
+bool value_is_press(const FormObject* obj) { return !keeps_press(obj) && !gui_is_kind(obj, "TABL"); }
 
 void send_control(Form* form, FormObject* obj, intptr_t x, intptr_t y, int16_t* handled = nullptr) {
     const int16_t r = GUI_FormSendMessage(form, formMsgControl, static_cast<intptr_t>(obj->tag),
@@ -97,7 +94,7 @@ ListPress list_pen_down(FormObject* list, int16_t x, int16_t y) {
     }
     if (item < 0) return press;
     (void)GUI_ControlSetValue(list, item);
-    if (is_kind(list, "CLST") && list->itemFlags &&
+    if (gui_is_kind(list, "CLST") && list->itemFlags &&
         (x < list->rect.left + ctl_list_check_width(list) || !(list->flags & objSelectOnDown))) {
         list->itemFlags[item] = list->itemFlags[item] ? 0 : 1;
         ctl_redraw(list);
@@ -116,7 +113,7 @@ void bar_changed(Form* form, FormObject* bar, int16_t x, int16_t y) {
 // Steps or drags the bar; the result for message 8 (1 up, 2 down, 3 left,
 // 4 right, 5 vertical drag, 6 horizontal drag), 0 for nothing.
 int16_t dragbar_pen(Form* form, FormObject* bar, int16_t* x, int16_t* y) {
-    const bool vertical = is_kind(bar, "VDRG");
+    const bool vertical = gui_is_kind(bar, "VDRG");
     const int16_t maximum = ctl_dragbar_maximum(bar);
     ctl_dragbar_geometry(bar);
     const int16_t* g = bar->knobGeometry;
@@ -167,7 +164,7 @@ void list_trigger(Form* form, FormObject* trigger) {
     const int16_t chosen = GUI_ListPopup(list);
     if (chosen < 0) return;
     list->value = chosen;
-    if ((is_kind(trigger, "STRG") || is_kind(trigger, "PTRG")) && list->texts[chosen])
+    if ((gui_is_kind(trigger, "STRG") || gui_is_kind(trigger, "PTRG")) && list->texts[chosen])
         (void)GUI_ControlSetText(trigger, 0, list->texts[chosen]);
     send_control(form, list, -1, -1);
     ctl_redraw(trigger);
@@ -276,17 +273,17 @@ Rect ctl_tab_rect(const FormObject* tab, int16_t index) {
 
 void GUI_ControlPenDown(Form* form, FormObject* obj, int16_t x, int16_t y) {
     if (!form || !obj || !GUI_ControlTakesPen(obj)) return;
-    const bool isBar = is_kind(obj, "HDRG") || is_kind(obj, "VDRG");
+    const bool isBar = gui_is_kind(obj, "HDRG") || gui_is_kind(obj, "VDRG");
     if (isBar && ctl_dragbar_maximum(obj) <= 0) return;
     GUI_PlayClick(obj->flags & objSilent);
 
-    if (is_kind(obj, "HOTS")) {
+    if (gui_is_kind(obj, "HOTS")) {
         int16_t handled = 0;
         send_control(form, obj, x, y, &handled);
         if (!handled) GUI_ControlAction(obj, form, x, y);
         return;
     }
-    if (is_kind(obj, "TABL")) {
+    if (gui_is_kind(obj, "TABL")) {
         tab_pen(form, obj, x, y);
         track(&x, &y, [](int16_t, int16_t) {});
         GUI_FormSendMessage(form, formMsgPenUp, x, y);
@@ -304,7 +301,7 @@ void GUI_ControlPenDown(Form* form, FormObject* obj, int16_t x, int16_t y) {
     bool dragging = false;
     if (ctl_is_field(obj)) dragging = ctl_field_pen_down(obj, x, y);
     else if (ctl_is_list(obj)) onArrow = list_pen_down(obj, x, y).onArrow;
-    else if (is_kind(obj, "PUSH") || is_kind(obj, "CHEK")) toggle_or_select(form, obj);
+    else if (gui_is_kind(obj, "PUSH") || gui_is_kind(obj, "CHEK")) toggle_or_select(form, obj);
     else (void)GUI_ControlSetValue(obj, 1);
 
     track(&x, &y, [&](int16_t px, int16_t py) {
@@ -374,7 +371,7 @@ void GUI_ControlAction(FormObject* obj, Form* form, int16_t x, int16_t y) {
     case FCC("DPck"): pick_date(obj); return;
     case FCC("TPck"): pick_time(obj); return;
     case 0:
-        if (form && (form->flags & formModal) && (is_kind(obj, "BUTN") || is_kind(obj, "BTNS")))
+        if (form && (form->flags & formModal) && (gui_is_kind(obj, "BUTN") || gui_is_kind(obj, "BTNS")))
             form->result = obj->tag ? obj->tag : static_cast<uint32_t>(static_cast<int32_t>(obj->id));
         return;
     default: return;

@@ -5,6 +5,7 @@
 #include "vesk/plat_src/gui/formman.h"
 
 #include "vesk/plat_src/gui/controls.h"
+#include "vesk/plat_src/gui/controls_internal.h"
 #include "vesk/plat_src/gui/formman_internal.h"
 #include "vesk/plat_src/gui/menus.h"
 
@@ -17,9 +18,6 @@ constexpr int kMaxHiddenHops = 100;
 
 enum class Search { Next, Previous, Down, Up };
 enum LinkIndex { linkUp = 0, linkDown = 1, linkLeft = 2, linkRight = 3 };
-
-bool is_kind(const FormObject* o, const char (&kind)[5]) { return o->kind == FCC(kind); }
-bool is_list(const FormObject* o) { return is_kind(o, "LIST") || is_kind(o, "CLST"); }
 
 bool has_links(const FormObject* o) {
     return o->focusLinks[0] || o->focusLinks[1] || o->focusLinks[2] || o->focusLinks[3];
@@ -48,7 +46,7 @@ void run_menu(Form* form) {
 
 bool edit_text(Form* form, uint32_t event) {
     FormObject* f = formman_object(form, form->textFocus);
-    if (!f || !is_kind(f, "FELD") || !formman_shown(f) || (f->flags & objNoEdit)) return false;
+    if (!f || !gui_is_kind(f, "FELD") || !formman_shown(f) || (f->flags & objNoEdit)) return false;
     const bool multi = f->flags & objMultiLine;
     const bool takes = event == FCC("MVLF") || event == FCC("MVRT") || (event >= 8 && event <= 255) ||
                        (multi && (event == FCC("MVUP") || event == FCC("MVDN") || GUI_WheelLines(event)));
@@ -57,7 +55,7 @@ bool edit_text(Form* form, uint32_t event) {
 
 bool select_without_focus(Form* form) {
     FormObject* f = formman_object(form, form->focus);
-    if (f && formman_shown(f) && !is_kind(f, "FSTR")) return false;
+    if (f && formman_shown(f) && !gui_is_kind(f, "FSTR")) return false;
     form->focus = kGuiNoFocus;
     if (form->defaultControl == -1) return false;
     GUI_FormSetFocus(form, 0, static_cast<uint32_t>(form->defaultControl));
@@ -75,8 +73,8 @@ bool scroll_objects(Form* form, uint32_t event) {
     for (Node* n = form->objects.next; n != &form->objects; n = n->next) {
         FormObject* o = reinterpret_cast<FormObject*>(n);
         if (!formman_shown(o) || (focused && o != focused && has_links(o))) continue;
-        const bool selectable = (o->flags & objSelectOnDown) && !is_kind(o, "FELD");
-        const bool noSelection = is_list(o) && o->value < 0;
+        const bool selectable = (o->flags & objSelectOnDown) && !gui_is_kind(o, "FELD");
+        const bool noSelection = ctl_is_list(o) && o->value < 0;
         if (selectable && !noSelection) {
             if (GUI_ControlMoveSelection(o, delta, page)) {
                 moved = true;
@@ -188,7 +186,7 @@ bool plan_for(Form* form, uint32_t event, FocusPlan* plan) {
     if (event == 9) {
         // A multi-line field keeps the Tab for itself.
         FormObject* f = formman_object(form, form->textFocus);
-        if (f && is_kind(f, "FELD") && (f->flags & objMultiLine)) return false;
+        if (f && gui_is_kind(f, "FELD") && (f->flags & objMultiLine)) return false;
         *plan = {0, true, Search::Next, false};
     } else if (event == FCC("TNXT")) {
         *plan = {0, true, Search::Next, false};
@@ -211,7 +209,7 @@ bool plan_for(Form* form, uint32_t event, FocusPlan* plan) {
 void show_tab_page(Form* form, FormObject* target) {
     for (Node* n = form->objects.next; n != &form->objects; n = n->next) {
         FormObject* o = reinterpret_cast<FormObject*>(n);
-        if (is_kind(o, "TABL") && (target->flags & objHiddenByLayout))
+        if (gui_is_kind(o, "TABL") && (target->flags & objHiddenByLayout))
             GUI_TabShow(form, o->tag, 0, 0, target, true);
     }
 }
@@ -240,7 +238,7 @@ bool move_focus(Form* form, uint32_t event) {
     GUI_PlayClick(false);
     draw_focus_change(focused);
     draw_focus_change(target);
-    if (is_kind(target, "FELD") && (target->flags & objSelectOnDown))
+    if (gui_is_kind(target, "FELD") && (target->flags & objSelectOnDown))
         GUI_FormSetFocus(form, 1, newKey);
     return true;
 }
@@ -267,7 +265,7 @@ bool walk_objects(Form* form, FourCC* result, uint32_t event, bool enterActivate
     FormObject* focused = formman_object(form, form->focus);
     FormObject* escape = formman_object(form, static_cast<uint32_t>(form->escapeControl));
     FormObject* textField = formman_object(form, form->textFocus);
-    const bool fieldHasText = textField && is_kind(textField, "FELD");
+    const bool fieldHasText = textField && gui_is_kind(textField, "FELD");
     for (Node* n = form->objects.prev; n != &form->objects; n = n->prev) {
         FormObject* o = reinterpret_cast<FormObject*>(n);
         if (!formman_shown(o)) continue;
@@ -287,7 +285,7 @@ bool walk_objects(Form* form, FourCC* result, uint32_t event, bool enterActivate
         }
         if (o == focused && (event < 32 || event >= 256) && move_focus(form, event)) return true;
         if (event >= 32 && event <= 122 && !fieldHasText && (o->flags & objSelectAll) &&
-            !is_kind(o, "FELD") && typeahead(form, o, event))
+            !gui_is_kind(o, "FELD") && typeahead(form, o, event))
             return true;
     }
     return false;
@@ -312,14 +310,14 @@ void press_grouped(FormObject* o) {
 void formman_activate(Form* form, FourCC* result, FormObject* o) {
     GUI_PlayClick((o->flags & objSilent) != 0);
     const uint32_t key = formman_object_key(o);
-    if (is_kind(o, "PUSH") || is_kind(o, "CHEK")) {
+    if (gui_is_kind(o, "PUSH") || gui_is_kind(o, "CHEK")) {
         press_grouped(o);
-    } else if (is_kind(o, "CLST")) {
+    } else if (gui_is_kind(o, "CLST")) {
         if (o->itemFlags && o->value >= 0 && o->value < o->textCount) {
             o->itemFlags[o->value] ^= 1;
             GUI_ControlDraw(o);
         }
-    } else if (is_kind(o, "FELD")) {
+    } else if (gui_is_kind(o, "FELD")) {
         if (form->textFocus == key)
             GUI_ControlSetValue(o, 2);
         else
@@ -327,9 +325,9 @@ void formman_activate(Form* form, FourCC* result, FormObject* o) {
     }
     if (form->focus != key) GUI_FormSetFocus(form, 0, key);
     if (send_used(form, o)) return;
-    if (is_list(o) && (o->flags & objSelectOnDown) && o->value < 0) GUI_ControlSetValue(o, 0);
+    if (ctl_is_list(o) && (o->flags & objSelectOnDown) && o->value < 0) GUI_ControlSetValue(o, 0);
     GUI_ControlAction(o, form, -1, -1);
-    if ((form->flags & formModal) && (is_kind(o, "BUTN") || is_kind(o, "BTNS")) && o->action == 0 &&
+    if ((form->flags & formModal) && (gui_is_kind(o, "BUTN") || gui_is_kind(o, "BTNS")) && o->action == 0 &&
         *result == 0)
         *result = key;
 }

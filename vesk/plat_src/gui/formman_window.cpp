@@ -145,7 +145,6 @@ void character(FormsGlobals* g, uint32_t code, uint32_t flags) {
 
 // ---- Pen -----------------------------------------------------------------
 
-
 bool over_title(const Form* form, int32_t wx, int32_t wy) {
     return (form->title || (form->flags & formHasTitle)) && form->titleRect.height > 0 &&
            gui_inside(form->titleRect, wx, wy);

@@ -193,6 +193,9 @@ struct LayoutPrev {
     int16_t marginX = 0, marginY = 0;
 };
 
+// Whether the object is of the kind ("BUTN").
+inline bool gui_is_kind(const FormObject* o, const char (&kind)[5]) { return o->kind == FCC(kind); }
+
 // Allocates an empty form (depth 1, spacing 100, Dflt/Escp -1, timer -1).
 // 0 or the allocator's error; the caller frees it with GUI_FormFree.
 [[nodiscard]] Err GUI_FormAlloc(Form** out);

@@ -27,7 +27,6 @@ enum Colour { cFocus, cTitle, cBackground, cForeground, cFrame, cFill, cText };
 
 GuiObjectDrawer object_drawer = nullptr;
 
-
 void text_at(Surface* surface, const char* text, int32_t x, int32_t y, uint32_t colour,
              int32_t font = 0) {
     const DrawState st = gui_text_state(font, colour);

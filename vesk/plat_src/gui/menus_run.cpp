@@ -29,8 +29,6 @@ constexpr uint32_t kIdleSleepMs = 10;
 // The label before a shortcut letter: the letter is typed with Ctrl ("Strg").
 constexpr const char* kShortcutPrefix = "Strg+";
 
-
-
 Rect scaled(const Rect& r) {
     return Rect{s16(gui_scaled(r.left)), s16(gui_scaled(r.top)), s16(gui_scaled(r.width)),
                 s16(gui_scaled(r.height))};

@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kSrc = "../vesk/vesk_src/gui/getfile";
 constexpr const char* kOpName = "GUI_DialogGetFile";
 
-
 // ---- Start ----------------------------------------------------------------------
 
 void set_defaults(GetFileState* st) {

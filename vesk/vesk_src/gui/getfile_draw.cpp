@@ -27,7 +27,6 @@ constexpr int16_t kIconGap = 4;
 constexpr int16_t kEdge = 2;
 constexpr uint8_t kMaskChar = 0xBB;
 
-
 // Form coordinates to the surface's (which are relative to its clip).
 struct Origin {
     int32_t x, y;
