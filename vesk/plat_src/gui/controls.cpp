@@ -246,10 +246,9 @@ void ctl_set_text_focus(Form* form, FormObject* field) {
     FormObject* old = ctl_focus_field(form);
     form->textFocus = field ? ctl_ref(field) : kGuiNoFocus;
     if (old && old != field) ctl_redraw(old);
-    if (field) {
-        if (form->running || form->drawn) GUI_CaretReset(form);
+    // Restarting the caret draws the new text-focus field already.
+    if (field && !((form->running || form->drawn) && GUI_CaretReset(form) == field))
         ctl_redraw(field);
-    }
 }
 
 // ---- Lists -------------------------------------------------------------------

@@ -133,7 +133,8 @@ int32_t room_for(const FormObject* field) {
 
 void changed(FormObject* field) {
     keep_caret_visible(field);
-    if (field->owner && field->owner->drawn) GUI_CaretReset(field->owner);
+    // Restarting the caret draws the text-focus field already.
+    if (field->owner && field->owner->drawn && GUI_CaretReset(field->owner) == field) return;
     ctl_redraw(field);
 }
 

@@ -603,11 +603,13 @@ void GUI_FormRedrawBelow() {
     }
 }
 
-void GUI_CaretReset(Form* form) {
+FormObject* GUI_CaretReset(Form* form) {
     FormsGlobals* g = formman_globals();
-    if (!form || !g) return;
+    if (!form || !g) return nullptr;
     g->caretTick = HOST().ticks() / 1000;
     form->caretVisible = 1;
     FormObject* field = formman_object(form, form->textFocus);
-    if (field && field->kind == FCC("FELD") && formman_shown(field)) GUI_FieldDrawCaret(field, true);
+    if (!field || field->kind != FCC("FELD") || !formman_shown(field)) return nullptr;
+    GUI_FieldDrawCaret(field, true);
+    return field;
 }

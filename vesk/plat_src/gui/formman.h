@@ -159,5 +159,6 @@ void GUI_FormRedrawBelow();
 // positive for "WDN1".."WDN9", 0 for any other event.
 int16_t GUI_WheelLines(uint32_t event);
 
-// Restarts the caret blink (the caret shows at once).
-void GUI_CaretReset(Form* form);
+// Restarts the caret blink (the caret shows at once). Returns the text-focus
+// field when it was drawn with its caret, else null.
+FormObject* GUI_CaretReset(Form* form);
