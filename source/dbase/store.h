@@ -1,0 +1,50 @@
+// Data stores as a whole: naming and creating a store from a template, its
+// info and name, the details dialog, enciphering and deciphering a whole
+// store under a password, and the start-up retyping of old stores.
+#pragma once
+
+#include "source/dbase/record_text.h"
+#include "vesk/plat_src/file/dbase.h"
+
+// Results of SAFE_StoreCrypt besides 0 (done) and the cipher framework's
+// own errors.
+constexpr uint16_t storeCryptLocalRefused = 0xFFFB;   // global password, local store
+constexpr uint16_t storeCryptWrongPassword = 0xFFFC;
+constexpr uint16_t storeCryptNotProtected = 0xFFFD;
+constexpr uint16_t storeCryptNothingToDo = 0xFFFE;
+constexpr uint16_t storeCryptFailed = 0xFFFF;
+
+// Reads what the main screen shows of a store. Every out pointer may be
+// null; name takes at most 48 characters and its NUL. 0 success, 1 when the
+// header has no #NM#, 0xFFFF when the file cannot be opened, is not of type
+// Data or CsL2, or has another creator than VxRb.
+uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char* name,
+                        FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
+                        int32_t* entries);
+
+// The display name of an open store (at most size - 1 characters). 0, 1
+// when there is no #NM#, 0xFFFF when record 0 cannot be read.
+uint16_t SAFE_StoreName(DbRef* db, char* name, int32_t size);
+
+// Creates a store from template record templateIndex (-1: the user chooses
+// in the template chooser, and the new store is opened). 0 success, -1
+// failure (the half-made file is deleted).
+int16_t SAFE_StoreCreate(int16_t templateIndex, FourCC icon, uint32_t flags,
+                         const char* presetName, const char* items);
+
+// The details dialog on store file (createMode 1 finishes a new store; a
+// preset name skips the dialog). 0 when the header was rewritten, -1
+// otherwise. changed (may be null) tells whether name, category or privacy
+// changed.
+int16_t SAFE_StoreDetails(const char* file, int16_t createMode, const char* presetName,
+                          bool* changed);
+
+// Enciphers (direction 1, with cipherId) or deciphers (direction 0) store
+// file as a whole under password; ownPassword is 1 when the password is the
+// store's own local password or was checked against it. 0 or one of the
+// storeCrypt... results, or the cipher framework's error.
+uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
+                         const char* password, bool ownPassword);
+
+// Retypes stores of the old type DATA to Data. Always 0.
+int16_t SAFE_ConvertOldStores();
