@@ -20,6 +20,14 @@ namespace {
 
 SafePrefs prefs;
 SafeState state;
+// Set once SafePrefs holds what was loaded (or the defaults) in this run.
+// Until then the block may be zero or left over from an earlier run, and
+// saving it would overwrite the user's password digest and settings.
+bool prefsReady = false;
+
+void save_prefs() {
+    if (prefsReady) PREF_Save(&prefs, sizeof prefs, kSafePrefsVersion);
+}
 
 // The library modules in their start order. Shut-down stops them in its own
 // fixed order (stopOrder), which is not simply the reverse.
@@ -113,6 +121,7 @@ SafePrefs& SAFE_Prefs() { return prefs; }
 SafeState& SAFE_State() { return state; }
 
 Err SAFE_Init() {
+    prefsReady = false;
     for (size_t i = 0; i < sizeof kModules / sizeof kModules[0]; ++i) {
         Err err = kModules[i].start();
         if (err != 0) {
@@ -124,7 +133,11 @@ Err SAFE_Init() {
     std::memset(&state, 0, sizeof state);
     int32_t width = static_cast<int32_t>(SYS_GetFeature(256));
     SAFE_PrefsDefaults(&prefs, width);
-    if (PREF_Load(&prefs, sizeof prefs, kSafePrefsVersion) != 0) SAFE_PrefsDefaults(&prefs, width);
+    if (PREF_Load(&prefs, sizeof prefs, kSafePrefsVersion) != 0)
+        SAFE_PrefsDefaults(&prefs, width);
+    else
+        SAFE_PrefsClamp(&prefs);
+    prefsReady = true;
 
     FNT_SetOption(1, prefs.fontOption);
     if (prefs.textSize != 0) FNT_SetOption(2, prefs.textSize);
@@ -142,12 +155,13 @@ Err SAFE_Init() {
 Err SAFE_Shutdown() {
     for (FourCC key : kLockNotifications) SYS_NotifyUnregister(key, note_lock_request);
     SYS_SetAppNotifyHandler(nullptr);
-    // Saving needs the file module; a start that failed before it has
-    // nothing to save.
-    if (started[1]) {
+    // A start that failed before the preferences were loaded has nothing
+    // of its own to save.
+    if (prefsReady) {
         prefs.screenFlag = SYS_GetFeature(3) == 1 ? 1 : 0;
-        PREF_Save(&prefs, sizeof prefs, kSafePrefsVersion);
+        save_prefs();
     }
+    prefsReady = false;
     stop_modules();
     return 0;
 }
@@ -155,7 +169,7 @@ Err SAFE_Shutdown() {
 uint32_t SAFE_OnSuspend(FourCC notification, uint32_t, uint32_t) {
     // Re-enciphering what is open joins here with the data stores; the
     // preferences are saved so that nothing is lost if the machine stays off.
-    if (notification == FCC("SUSP")) PREF_Save(&prefs, sizeof prefs, kSafePrefsVersion);
+    if (notification == FCC("SUSP")) save_prefs();
     return 0;
 }
 

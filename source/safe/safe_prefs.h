@@ -64,3 +64,9 @@ constexpr uint8_t prefLockAfterPowerOff = 0x04;
 // Clears prefs and sets the defaults of a first start. windowWidth decides
 // the default text size (125 % from 320 pixels on, else 100 %).
 void SAFE_PrefsDefaults(SafePrefs* prefs, int32_t windowWidth);
+
+// Brings the values of a loaded block into their ranges: a file written by
+// another version or damaged on disk must not ask the font table for a
+// 7500-pixel font or the cipher list for an entry it does not have. Text
+// size 0 means "leave the font table alone" and stays 0.
+void SAFE_PrefsClamp(SafePrefs* prefs);

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -86,6 +91,61 @@ TEST(Launch, TextSizeZeroLeavesTheFontSettingAlone) {
     SAFE_Shutdown();
     ASSERT_EQ(SAFE_Init(), 0);
     EXPECT_EQ(FNT_GetOption(2), 100) << "the text module's own default stays";
+    SAFE_Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// The path of a file the program left somewhere below the home folder.
+std::string find_below(const std::string& root, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().filename() == name) return entry.path().string();
+    return {};
+}
+
+// A second copy of the program cannot start while the first holds the
+// instance lock; its failed start must leave the first copy's preferences
+// (here the global password's digest) exactly as they are on disk.
+TEST(Launch, FailedStartKeepsThePreferencesFile) {
+    TempHome home;
+    ASSERT_EQ(SAFE_Init(), 0);
+    SAFE_Prefs().globalPassword.length = 6;
+    SAFE_Prefs().globalPassword.digest[0] = 0xA5;
+    SAFE_Prefs().timeout = 42;
+    SAFE_Shutdown();
+    const std::string prefsFile = find_below(home.path(), "Saved_Preferences_VxRb");
+    ASSERT_FALSE(prefsFile.empty());
+    const std::string saved = read_host_file(prefsFile);
+    const std::string lockFile = find_below(home.path(), "Instance.lock");
+    ASSERT_FALSE(lockFile.empty());
+
+    int fd = open(lockFile.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::memset(&SAFE_Prefs(), 0, sizeof(SafePrefs));
+    EXPECT_NE(SAFE_Init(), 0) << "the instance lock is held";
+    close(fd);
+    EXPECT_EQ(read_host_file(prefsFile), saved);
+
+    ASSERT_EQ(SAFE_Init(), 0);
+    EXPECT_EQ(int{SAFE_Prefs().globalPassword.length}, 6);
+    EXPECT_EQ(int{SAFE_Prefs().globalPassword.digest[0]}, 0xA5);
+    EXPECT_EQ(uint32_t{SAFE_Prefs().timeout}, 42u);
+    SAFE_Shutdown();
+}
+
+// A text size far outside 50..200 in the file reaches the font table
+// clamped, not as a 7500-pixel font.
+TEST(Launch, LoadedTextSizeIsClampedBeforeItReachesTheFonts) {
+    TempHome home;
+    ASSERT_EQ(SAFE_Init(), 0);
+    SAFE_Prefs().textSize = 32767;
+    SAFE_Shutdown();
+    ASSERT_EQ(SAFE_Init(), 0);
+    EXPECT_EQ(int{SAFE_Prefs().textSize}, 200);
+    EXPECT_EQ(FNT_GetOption(2), 200);
     SAFE_Shutdown();
 }
 

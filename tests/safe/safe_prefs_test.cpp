@@ -82,3 +82,40 @@ TEST(SafePrefsDefaults, FirstStartValues) {
 }
 
 } // namespace
+
+namespace {
+
+// Values a damaged or foreign file may hold, and what a start makes of them.
+TEST(SafePrefsClamp, LoadedValuesComeIntoTheirRanges) {
+    struct Row {
+        const char* what;
+        void (*set)(SafePrefs&);
+        bool (*check)(const SafePrefs&);
+    };
+    const Row rows[] = {
+        {"huge text size", [](SafePrefs& p) { p.textSize = 32767; }, [](const SafePrefs& p) { return p.textSize == 200; }},
+        {"tiny text size", [](SafePrefs& p) { p.textSize = 3; }, [](const SafePrefs& p) { return p.textSize == 50; }},
+        {"negative text size", [](SafePrefs& p) { p.textSize = -40; }, [](const SafePrefs& p) { return p.textSize == 50; }},
+        {"text size 0 stays", [](SafePrefs& p) { p.textSize = 0; }, [](const SafePrefs& p) { return p.textSize == 0; }},
+        {"text size in range", [](SafePrefs& p) { p.textSize = 175; }, [](const SafePrefs& p) { return p.textSize == 175; }},
+        {"loud click", [](SafePrefs& p) { p.clickSound = 900; }, [](const SafePrefs& p) { return p.clickSound == 100; }},
+        {"negative click", [](SafePrefs& p) { p.clickSound = -5; }, [](const SafePrefs& p) { return p.clickSound == 0; }},
+        {"unknown cipher", [](SafePrefs& p) { p.cipherIndex = 9; }, [](const SafePrefs& p) { return p.cipherIndex == 3; }},
+        {"AES kept", [](SafePrefs& p) { p.cipherIndex = 4; }, [](const SafePrefs& p) { return p.cipherIndex == 4; }},
+        {"category past 15", [](SafePrefs& p) { p.categoryFilter = 16; }, [](const SafePrefs& p) { return p.categoryFilter == -1; }},
+        {"category 15 kept", [](SafePrefs& p) { p.categoryFilter = 15; }, [](const SafePrefs& p) { return p.categoryFilter == 15; }},
+        {"unterminated last store", [](SafePrefs& p) { std::memset(p.lastStore, 'x', sizeof p.lastStore); },
+         [](const SafePrefs& p) { return std::strlen(p.lastStore) == sizeof p.lastStore - 1; }},
+        {"unterminated category name", [](SafePrefs& p) { std::memset(p.categoryNames[7], 'y', kCategoryNameSize); },
+         [](const SafePrefs& p) { return std::strlen(p.categoryNames[7]) == kCategoryNameSize - 1; }},
+    };
+    for (const Row& row : rows) {
+        SafePrefs prefs;
+        SAFE_PrefsDefaults(&prefs, 640);
+        row.set(prefs);
+        SAFE_PrefsClamp(&prefs);
+        EXPECT_TRUE(row.check(prefs)) << row.what;
+    }
+}
+
+} // namespace
