@@ -46,7 +46,7 @@ TEST(Launch, FirstStartHasTheDefaultCategoryNames) {
     EXPECT_EQ(SAFE_Shutdown(), 0);
 }
 
-TEST(Launch, ShutdownReleasesEveryModuleAndBlock) {
+TEST(Launch, StartupStartsEveryModuleAndShutdownReleasesThemAndEveryBlock) {
     TempHome home;
     ASSERT_EQ(SAFE_Init(), 0);
     struct Started { uint16_t key; const char* module; };
