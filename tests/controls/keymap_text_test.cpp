@@ -178,6 +178,41 @@ TEST(KeyMapMerge, FileThatHoldsEveryResourceActionAndKeyIsKept) {
     EXPECT_FALSE(KEY_FileCoversResource("ACT@Main Open the menu\n", resource));
 }
 
+// An action is covered by the first 13 characters of its line ("ACT@Main
+// Open"), a key by columns 13 to 17 (" PSEL"), each found anywhere in the
+// file; the files differ from the resource just inside or just outside
+// those spans.
+TEST(KeyMapMerge, CoverageComparesExactlyTheLineSpans) {
+    const char* resource = "MAP@Main SLCT PSEL\n"
+                           "MAP@Main MVUP PUP \n"
+                           "ACT@Main Open the menu\n"
+                           "ACT@List Pick an entry\n";
+    struct Case { const char* file; bool covered; const char* why; };
+    const Case cases[] = {
+        {"MAP@Main SLCT PSEL\nMAP@Main MVUP PUP \nACT@Main Open the menu\nACT@List Pick an entry\n",
+         true, "the resource itself"},
+        {"MAP@Main SLCT PSEL\nMAP@Main MVUP PUP \nACT@Main Open a dialog\nACT@List Pick it\n",
+         true, "actions differ only after character 12"},
+        {"MAP@Main SLCT PSEL\nMAP@Main MVUP PUP \nACT@Main Opem the menu\nACT@List Pick an entry\n",
+         false, "an action differs at character 12"},
+        {"MAP@Main SLCT PSEL\nMAP@Main MVUP PUP \nACT@Main Open the menu\n", false,
+         "the second action is missing"},
+        {"MAP@List BACK PSEL\nKEY@Main MENU PUP \nACT@Main Open the menu\nACT@List Pick an entry\n",
+         true, "keys are found anywhere, whatever the tag and result"},
+        {"MAP@Main SLCT PSEX\nMAP@Main MVUP PUP \nACT@Main Open the menu\nACT@List Pick an entry\n",
+         false, "a key differs in column 17"},
+        {"MAP@Main SLCT PSEL\nMAP@Main MVUP PUPX\nACT@Main Open the menu\nACT@List Pick an entry\n",
+         false, "a key's column 17 space is part of the span"},
+        {"MAP@Main SLCT PSEL\nMAP@Main MVUP\tPUP \nACT@Main Open the menu\nACT@List Pick an entry\n",
+         false, "column 13 is part of the span"},
+        {"xxACT@Main Open\n PSEL PUP ACT@List Pick\n", true, "spans inside other text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(KEY_FileCoversResource(c.file, resource), c.covered);
+    }
+}
+
 TEST(KeyMapMerge, ResourceLinesTakeTheResultsOfMatchingFileLines) {
     std::string merged = "MAP@Main SLCT PSEL\n"
                          "MAP@Main MVUP PUP \n"

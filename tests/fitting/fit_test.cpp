@@ -37,6 +37,38 @@ TEST_F(Fit, FittedFormsHaveNoCollisions) {
     }
 }
 
+// TfSp's label is 4 pixels high at top max(0, percent - 20), so it collides
+// with the bottom border exactly when percent - 16 > window height. The
+// expected percents follow the search step by step from 100:
+//   400: 150 fits (lo 150), 175 fits (lo 175, hi 200): 25 apart, so the
+//        search ends without trying 200 -> 175
+//   160: the same steps; 200 would collide -> 175
+//   130: 150 collides (hi 150), 125 fits (lo 125) -> 125
+//   100: 150, 125 collide (hi 125), 100 fits (lo 100) -> 100
+//    70: 100 collides, 50 and 75 fit (lo 75), 100 collides (hi 100) -> 75
+//    20: 100, 50 collide (hi 50), 25 fits (lo 25) -> 25
+//     3: 100, 50, 25 collide (hi 25, lo 0) -> re-laid out at 0, still colliding
+TEST_F(Fit, SpacingSearchEndsAtTheLargestCollisionFreeStep) {
+    struct Case { int16_t h; int16_t spacing; bool collides; };
+    for (const Case c : {Case{400, 175, false}, Case{160, 175, false}, Case{130, 125, false},
+                         Case{100, 100, false}, Case{70, 75, false}, Case{20, 25, false},
+                         Case{3, 0, true}}) {
+        SCOPED_TRACE("window height " + std::to_string(c.h));
+        window(320, c.h);
+        ASSERT_EQ(load("TfSp"), 0);
+        ASSERT_EQ(form->spacing, 100);
+        ASSERT_EQ(GUI_FormFit(form), 0);
+        EXPECT_EQ(form->spacing, c.spacing);
+        EXPECT_EQ(form->rect.height, c.h);
+        const FormObject* label = GUI_ObjectFind(form, FCC("slid"));
+        ASSERT_NE(label, nullptr);
+        // The form was re-laid out at the percent it reports.
+        EXPECT_EQ(label->rect.top, std::max(0, c.spacing - 20));
+        EXPECT_EQ(label->rect.height, 4);
+        EXPECT_EQ(GUI_FormCheckCollisions(form, false) != 0, c.collides);
+    }
+}
+
 TEST_F(Fit, SizeSearchShrinksAnAutomaticModalDialogOnATallWindow) {
     window(1024, 768);
     ASSERT_EQ(load("TfTw"), 0);

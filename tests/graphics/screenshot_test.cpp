@@ -72,6 +72,28 @@ TEST_F(ScreenshotTest, ReferenceSheetByTheLibraryOnEightBits) {
     ASSERT_EQ(SURF_Create(&wide, 430, 290, 16, 0), 0);
     draw_reference_sheet(sheet);
     ASSERT_EQ(SURF_Blit(wide, nullptr, 0, 0, 0, 0, 430, 290, sheet, nullptr, 0), 0);
+
+    // Probes at known places of the sheet. Each colour becomes the index of
+    // the nearest default palette entry (215 - 18 (r/45) - BlueStep[b/45] -
+    // g/45, greys by GreyIndex[r/16], black 255); the 16-bit copy, a plain
+    // memory surface, holds that entry's RGB555 value high byte first.
+    struct Probe { int16_t x, y; uint32_t index, rgb555; const char* what; };
+    const Probe probes[] = {
+        {5, 5, 0, 0x7FFF, "F4F4F4 ground: GreyIndex[15] = 0, white"},
+        {40, 30, 143, 0x6442, "CC0000 rectangle: entry 143 is CC1111"},
+        {250, 30, 0, 0x7FFF, "inside the black frame"},
+        {220, 30, 255, 0x0000, "the black frame's left edge"},
+        {195, 142, 101, 0x0859, "0000CC rounded rectangle: entry 101 is 1111CC"},
+        {230, 142, 0, 0x7FFF, "the white rounded rectangle erased inside it"},
+        {160, 252, 99, 0x0999, "0066CC arrow: entry 99 is 1166CC"},
+        {80, 100, 255, 0x0000, "the horizontal black line from (50, 100)"},
+        {80, 103, 0, 0x7FFF, "just below that line"},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(pixel(sheet, p.x, p.y), p.index);
+        EXPECT_EQ(pixel(wide, p.x, p.y), p.rgb555);
+    }
     ASSERT_TRUE(HEADLESS().create_window("sheet", 640, 400, nullptr));
     Surface* screen = nullptr;
     ASSERT_EQ(SURF_GetScreen(&screen), 0);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
+
+// How long the test waits for the X server before it calls a wait failed.
+constexpr std::chrono::seconds kPatience{10};
 
 bool on_path(const char* tool) {
     std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
@@ -61,7 +65,8 @@ pid_t start_xvfb(int* display) {
         int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) return 0;
-        for (int i = 0; i < 100; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
             if (exists(sock)) {
                 *display = n;
                 return pid;
@@ -163,7 +168,8 @@ TEST_F(XvfbWindowTest, WindowShowsWhatWasDrawn) {
         &painted);
     host.move_window(0, 0, 640, 400);
     host.show_window(true);
-    for (int i = 0; i < 100 && !painted; ++i) {
+    const auto paintDeadline = std::chrono::steady_clock::now() + kPatience;
+    while (!painted && std::chrono::steady_clock::now() < paintDeadline) {
         host.pump();
         host.sleep(20);
     }
@@ -176,31 +182,35 @@ TEST_F(XvfbWindowTest, WindowShowsWhatWasDrawn) {
     draw_reference_sheet(sheet);
     GFX_FillRect(screen, nullptr, 0, 0, screen->width, screen->height, 0x404040, 0);
     ASSERT_EQ(SURF_Blit(screen, nullptr, 20, 30, 0, 0, 430, 290, sheet, nullptr, 0), 0);
-    for (int i = 0; i < 5; ++i) {
-        host.pump();
-        host.sleep(20);
-    }
-
     SURF_Free(&screen);
     SURF_Free(&sheet);
 
-    int w = 0, h = 0;
-    std::vector<uint32_t> shown = grab(home.path(), &w, &h);
-    ASSERT_FALSE(shown.empty()) << "the X screen could not be read";
+    // The X server shows the copy some time after it was made: read the
+    // screen back until it matches the buffer, or give up after a while.
     int32_t wx = 0, wy = 0;
     ASSERT_TRUE(host.window_rect(&wx, &wy, nullptr, nullptr));
     HostPixels px = host.window_pixels();
-    ASSERT_LE(wx + px.width, w);
-    ASSERT_LE(wy + px.height, h);
-    int differ = 0;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < px.width; ++x) {
-            const uint8_t* p = px.pixels + y * px.rowBytes + x * 3;
-            uint32_t drawn = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-            differ += shown[(wy + y) * w + wx + x] != drawn;
-        }
+    int w = 0, h = 0;
+    std::vector<uint32_t> shown;
+    int differ = -1;
+    const auto showDeadline = std::chrono::steady_clock::now() + kPatience;
+    do {
+        host.pump();
+        shown = grab(home.path(), &w, &h);
+        ASSERT_FALSE(shown.empty()) << "the X screen could not be read";
+        ASSERT_LE(wx + px.width, w);
+        ASSERT_LE(wy + px.height, h);
+        differ = 0;
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x) {
+                const uint8_t* p = px.pixels + y * px.rowBytes + x * 3;
+                uint32_t drawn = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+                differ += shown[(wy + y) * w + wx + x] != drawn;
+            }
+    } while (differ != 0 && std::chrono::steady_clock::now() < showDeadline);
     EXPECT_EQ(differ, 0) << "pixels of the window that differ from the buffer";
     EXPECT_EQ(shown[(wy + 30 + 10) * w + wx + 20 + 10], 0xCC0000u) << "the red rectangle";
+    EXPECT_EQ(shown[(wy + 5) * w + wx + 5], 0x404040u) << "the ground around the sheet";
 }
 
 } // namespace

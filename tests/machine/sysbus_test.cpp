@@ -9,6 +9,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,9 +71,11 @@ class SystemBusTest : public LibraryTest {
                   0);
         sd_bus_flush(logind_);
     }
-    // Pumps the host until n notifications arrived (or a second passed).
+    // Pumps the host until n notifications arrived; a wait of ten seconds
+    // without them means they are not coming.
     void pump_until(size_t n) {
-        for (int i = 0; i < 100 && heard.size() < n; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (heard.size() < n && std::chrono::steady_clock::now() < deadline) {
             HEADLESS().pump();
             usleep(10000);
         }
@@ -94,6 +97,10 @@ TEST_F(SystemBusTest, SleepAndResumeBecomeSuspendResumeAndWake) {
     EXPECT_EQ(heard, (std::vector<FourCC>{notifySuspend, notifyResume, notifyWake}));
 }
 
+// The same connection first signals going to sleep before it owns logind's
+// name, then waking up as logind. The bus hands one sender's messages over
+// in order, so once the genuine signal's notifications have arrived the
+// foreign one would have been heard before them.
 TEST_F(SystemBusTest, SignalsFromOtherSendersAreIgnored) {
     ASSERT_EQ(SYS_NotifySourcesStart(), 0);
     if (!SYS_NotifyHasSystemBus())
@@ -101,8 +108,10 @@ TEST_F(SystemBusTest, SignalsFromOtherSendersAreIgnored) {
     ASSERT_TRUE(sd_bus_new(&logind_) >= 0 && sd_bus_set_address(logind_, address_.c_str()) >= 0 &&
                 sd_bus_set_bus_client(logind_, 1) >= 0 && sd_bus_start(logind_) >= 0);
     emit_sleep(1);
-    pump_until(1);
-    EXPECT_TRUE(heard.empty());
+    ASSERT_GE(sd_bus_request_name(logind_, "org.freedesktop.login1", 0), 0);
+    emit_sleep(0);
+    pump_until(2);
+    EXPECT_EQ(heard, (std::vector<FourCC>{notifyResume, notifyWake}));
 }
 
 } // namespace

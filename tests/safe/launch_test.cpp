@@ -2,6 +2,9 @@
 
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/file/fileio.h"
+#include "vesk/plat_src/file/resource.h"
+#include "vesk/plat_src/host/headless/headless.h"
 #include "vesk/plat_src/text/fonts.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,25 @@
 
 namespace {
 
+// The host path of a file in the application's folder (volume 0, "!"),
+// found with the file layer started for the moment.
+std::string app_file_path(const char* name) {
+    char path[kFileHostPathMax] = {};
+    EXPECT_EQ(MEM_Init(), 0);
+    EXPECT_EQ(FILE_Init(), 0);
+    EXPECT_EQ(FILE_BuildHostPath(volDocuments, "!", name, path, sizeof path), 0);
+    FILE_Shutdown();
+    MEM_Shutdown();
+    return path;
+}
+
+uint16_t le16(const std::string& b, size_t at) {
+    return static_cast<uint16_t>(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+uint32_t le32(const std::string& b, size_t at) {
+    return le16(b, at) | uint32_t{le16(b, at + 2)} << 16;
+}
+
 TEST(Launch, FirstStartHasTheDefaultCategoryNames) {
     TempHome home;
     ASSERT_EQ(SAFE_Init(), 0);
@@ -29,23 +51,73 @@ TEST(Launch, FirstStartHasTheDefaultCategoryNames) {
     EXPECT_EQ(SAFE_Shutdown(), 0);
 }
 
-TEST(Launch, ShutdownReleasesEveryModuleAndBlock) {
+TEST(Launch, StartupStartsEveryModuleAndShutdownReleasesThemAndEveryBlock) {
     TempHome home;
     ASSERT_EQ(SAFE_Init(), 0);
+    struct Started { uint16_t key; const char* module; };
+    for (const Started m : {Started{keyMemory, "memory"}, Started{keyFiles, "files"},
+                            Started{keyResources, "resources"}, Started{keyDebug, "debug"},
+                            Started{keyGraphics, "graphics"}, Started{keyText, "text"},
+                            Started{keyForms, "input"}, Started{keyKeys, "key mappings"}}) {
+        void* record = nullptr;
+        EXPECT_EQ(MEM_GlobalsGet(&record, m.key), 0) << m.module << " started";
+    }
+    EXPECT_TRUE(HEADLESS().has_window());
+    EXPECT_TRUE(HEADLESS().window_visible()) << "the input module shows the window";
     void* leaked = nullptr;
     ASSERT_EQ(MEM_Alloc(&leaked, 64, 0, false, 0, "tests/safe", __LINE__), 0);
     SAFE_Shutdown();
+    EXPECT_FALSE(HEADLESS().has_window()) << "graphics stopped and destroyed the window";
     void* g = nullptr;
     EXPECT_EQ(MEM_GlobalsGet(&g, keyMemory), 0xF403) << "the memory manager stopped";
     EXPECT_EQ(MEM_GlobalsGet(&g, keyFiles), 0xF403) << "the file module stopped";
     // LeakSanitizer checks at exit that the leaked block was released.
 }
 
-TEST(Launch, MainRunsTheFrameAndReturnsZero) {
+// A first run of the whole frame leaves the files its shut-down writes: the
+// window's rectangle from the input module's stop and SafePrefs with its
+// defaults, both worked out by hand for the 640 x 400 window at (0, 0).
+TEST(Launch, MainRunsTheFrameAndSavesWhatShutdownWrites) {
     TempHome home;
     EXPECT_EQ(SAFE_Main(FCC("NORM"), 0, 0), 0u);
     void* g = nullptr;
     EXPECT_EQ(MEM_GlobalsGet(&g, keyMemory), 0xF403);
+    EXPECT_FALSE(HEADLESS().has_window());
+
+    const std::string window = read_host_file(app_file_path("Window_Preferences_VxRb"));
+    EXPECT_EQ(window, "0 0 640 400 ");
+
+    const std::string saved = read_host_file(app_file_path("Saved_Preferences_VxRb"));
+    ASSERT_EQ(saved.size(), 12u + 536u);
+    EXPECT_EQ(saved.substr(0, 4), "PREF");
+    EXPECT_EQ(le16(saved, 4), 3) << "version";
+    EXPECT_EQ(le16(saved, 6), 0) << "reserved";
+    EXPECT_EQ(le32(saved, 8), 536u) << "size";
+    const std::string block = saved.substr(12);
+    EXPECT_EQ(block.substr(0, 58), std::string(58, '\0')) << "reserved bytes";
+    EXPECT_EQ(le16(block, 58), 0) << "no global password";
+    EXPECT_EQ(le16(block, 78), 0xFFFF) << "category filter -1";
+    EXPECT_EQ(block[80], 0) << "remember category";
+    EXPECT_EQ(block[81], 1) << "screen flag: 640 x 400 is not square";
+    EXPECT_STREQ(block.c_str() + 83, "Nicht abgelegt");
+    EXPECT_STREQ(block.c_str() + 83 + 21, "Kategorie A");
+    EXPECT_STREQ(block.c_str() + 83 + 15 * 21, "Kategorie O");
+    EXPECT_EQ(le16(block, 419), 3) << "Blowfish-128";
+    EXPECT_EQ(block[421], 0) << "password flags";
+    EXPECT_EQ(le32(block, 425), 600u) << "time-out";
+    EXPECT_EQ(block[429], 0) << "mask passwords";
+    EXPECT_EQ(block[437], 0) << "no last store";
+    EXPECT_EQ(block[517], 1) << "font option";
+    for (size_t choice : {520u, 525u}) {
+        SCOPED_TRACE(choice);
+        EXPECT_EQ(le16(block, choice), 0) << "volume";
+        EXPECT_EQ(le16(block, choice + 2), 1) << "mode";
+        EXPECT_EQ(block[choice + 4], 0) << "force";
+    }
+    EXPECT_EQ(block[530], 0) << "sync at start";
+    EXPECT_EQ(block[531], 0) << "sync at exit";
+    EXPECT_EQ(le16(block, 532), 125) << "text size for a window 320 or more wide";
+    EXPECT_EQ(le16(block, 534), 100) << "click sound";
 }
 
 } // namespace

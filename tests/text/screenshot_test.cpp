@@ -115,6 +115,72 @@ TEST_F(TextScreenshot, FlagsSymbolsAndTrees) {
     label("small text, wrapped and centred", x, 232);
     text(para, x + 140, 246, {{txtTagWrapWidth, 280}, {txtTagFont, 8}, {txtTagFlags, txtCentre}});
     save("text_flags.png");
+
+    // Probes at places worked out from the positions above; font 0 and the
+    // small font lay out lines 22 pixels high, glyphs start 3 pixels below a
+    // line's top, and the sheet is 0xF4F4F4 where nothing was drawn.
+    constexpr uint32_t kSheet = 0xF4F4F4, kWhite = 0xFFFFFF, kBlack = 0;
+    // Wrapped paragraph at (8, 16), 280 wide: the filled background runs the
+    // whole width (one row short of the line), the ruled line lies on its
+    // last row in the default ruling grey.
+    EXPECT_EQ(pixel(8 + 279, 16 + 1), kWhite) << "line filled across the width limit";
+    EXPECT_EQ(pixel(8 + 279, 16 + 21), 0xAAAAAAu) << "ruled line under line 1";
+    EXPECT_EQ(pixel(8 + 279, 38 + 21), 0xAAAAAAu) << "ruled line under line 2";
+    EXPECT_EQ(pixel(8 + 280, 16 + 1), kSheet) << "nothing beyond the width limit";
+    // Alignment at x = 150: left starts there, right ends just before it,
+    // centred covers both sides.
+    EXPECT_EQ(pixel(149, 164), kSheet);
+    EXPECT_EQ(pixel(151, 164), kWhite);
+    EXPECT_EQ(pixel(149, 186), kWhite);
+    EXPECT_EQ(pixel(151, 186), kWhite);
+    EXPECT_EQ(pixel(149, 208), kWhite);
+    EXPECT_EQ(pixel(151, 208), kSheet);
+    // Selection "swort" of "Passwort ..." at (8, 250): on the line's top row
+    // (above every glyph) one run of the selection yellow, after the
+    // unselected "Pas".
+    std::vector<int32_t> yellow;
+    for (int32_t i = 8; i < 150; ++i)
+        if (pixel(i, 250) == 0xFFFF00) yellow.push_back(i);
+    ASSERT_FALSE(yellow.empty());
+    EXPECT_EQ(yellow.back() - yellow.front() + 1, static_cast<int32_t>(yellow.size()));
+    EXPECT_GT(yellow.front(), 8 + 10);
+    EXPECT_EQ(pixel(8, 250), kWhite);
+    // Caret at index 2 of "Karte..." at (150, 250): two black columns on
+    // the line's top row, from the top down to top + 20.
+    std::vector<int32_t> caret;
+    for (int32_t i = 150; i < 330; ++i)
+        if (pixel(i, 250) == kBlack) caret.push_back(i);
+    ASSERT_EQ(caret.size(), 2u);
+    EXPECT_EQ(caret[1], caret[0] + 1);
+    EXPECT_GT(caret[0], 150);
+    EXPECT_EQ(pixel(caret[0], 270), kBlack);
+    EXPECT_EQ(pixel(caret[1], 270), kBlack);
+    // Underline at the line's last row in the text colour; inverse fills the
+    // run's box in the foreground colour; transparent leaves the sheet.
+    EXPECT_EQ(pixel(10, 274 + 21), 0x0000CCu) << "underline";
+    EXPECT_EQ(pixel(10, 274 + 20), kWhite) << "above the underline, below the glyphs";
+    EXPECT_EQ(pixel(151, 275), kBlack) << "inverse background";
+    EXPECT_EQ(pixel(9, 299), kSheet) << "transparent text fills no box";
+    EXPECT_EQ(pixel(150 + 1, 299), kWhite) << "opaque text beside it does";
+    // Font 3 code 7 at (330, 16): a 22 x 22 white box with the down arrow's
+    // shaft (units 3..6 across, 0..3 down, placed 1 and 2 units in) in black.
+    EXPECT_EQ(pixel(330, 16), kWhite);
+    EXPECT_EQ(pixel(330 + 21, 16 + 21), kWhite);
+    EXPECT_EQ(pixel(330 + 22, 16 + 10), kSheet);
+    EXPECT_EQ(pixel(330 + 11, 16 + 8), kBlack);
+    // Font 4 codes 0 and 1, 24 pixels wide, 6 apart: the empty box's frame
+    // (12 pixels square at 4, 4) and the checked box's inner square.
+    EXPECT_EQ(pixel(330 + 10, 58 + 4), kBlack) << "frame of the empty box";
+    EXPECT_EQ(pixel(330 + 10, 58 + 10), kWhite) << "inside of the empty box";
+    EXPECT_EQ(pixel(360 + 10, 58 + 10), kBlack) << "inner square of the checked box";
+    // Tree glyphs at x 338, half a cell (8 pixels) wide: the tee's upright
+    // runs the whole line, its arm at mid-height; the elbow stops there.
+    EXPECT_EQ(pixel(338, 160), kBlack);
+    EXPECT_EQ(pixel(338, 181), kBlack);
+    EXPECT_EQ(pixel(342, 160 + 11), kBlack);
+    EXPECT_EQ(pixel(342, 160 + 5), kWhite);
+    EXPECT_EQ(pixel(338, 204 + 11), kBlack);
+    EXPECT_EQ(pixel(338, 204 + 18), kWhite) << "the elbow ends at mid-height";
 }
 
 } // namespace

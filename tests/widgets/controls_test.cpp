@@ -547,18 +547,25 @@ TEST_F(ControlsTest, PenReachesOnlyKindsThatTakeIt) {
     EXPECT_EQ(m->e, 45);
 }
 
+// The list order is "- None -", "XOR", "MDC/MD5-128", "Blowfish-128",
+// "AES-128"; the exclusion bits 0x01, 0x08, 0x10, 0x20 and 0x40 leave them
+// out in that order.
 TEST_F(ControlsTest, CipherListHoldsTheOfferedCiphersInOrder) {
-    for (uint16_t exclude : {uint16_t{0}, uint16_t{0x01}, uint16_t{0x01 | 0x10 | 0x40}}) {
+    struct Case { uint16_t exclude; std::vector<std::string> names; };
+    const Case cases[] = {
+        {0x00, {"- None -", "XOR", "MDC/MD5-128", "Blowfish-128", "AES-128"}},
+        {0x01, {"XOR", "MDC/MD5-128", "Blowfish-128", "AES-128"}},
+        {0x01 | 0x10 | 0x40, {"XOR", "Blowfish-128"}},
+        {0x08 | 0x20, {"- None -", "MDC/MD5-128", "AES-128"}},
+        {0x01 | 0x08 | 0x10 | 0x20 | 0x40, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exclude);
         build(object("LIST", tag("lst1") + rect(0, 0, 80, kThreeRows) + items(7)));
         FormObject* l = find("lst1");
-        ASSERT_EQ(ENC_FillCipherList(l, exclude), 0);
-        const int16_t offered = ENC_CipherInfo(99, nullptr, nullptr, nullptr, nullptr, exclude);
-        ASSERT_EQ(l->textCount, offered) << "stale items are removed";
-        for (int16_t i = 0; i < offered; ++i) {
-            char name[kEncNameSize] = {};
-            ENC_CipherInfo(i, name, nullptr, nullptr, nullptr, exclude);
-            EXPECT_EQ(std::string(l->texts[i]), name);
-        }
+        ASSERT_EQ(ENC_FillCipherList(l, c.exclude), 0);
+        ASSERT_EQ(l->textCount, static_cast<int16_t>(c.names.size())) << "stale items are removed";
+        for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(std::string(l->texts[i]), c.names[i]);
     }
     EXPECT_EQ(ENC_FillCipherList(nullptr, 0), errGuiBadParams);
 }
