@@ -84,6 +84,15 @@ class Engine : public SyncTest {
     }
 
     void later(uint32_t seconds) { HEADLESS().advance(seconds * 1000); }
+
+    // The start time of an installation's last synchronisation, as its own
+    // folder on the card tells it.
+    uint32_t last_sync_of(const std::string& who) {
+        return sync_time(who + "/Vaultrix_SyncTime.PDB").first;
+    }
+    // What B's history of A must hold after B merged A: A's last start
+    // time and the start time of that merge.
+    std::pair<uint32_t, uint32_t> merged_a() { return {last_sync_of("A"), last_sync_of("B")}; }
 };
 
 TEST_F(Engine, FirstSynchronisationWritesOnlyItsOwnFolder) {
@@ -207,6 +216,146 @@ TEST_F(Engine, ChangesMeetAcrossTwoInstallations) {
     EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "r2:A", "r1", "r2:B"}));
     EXPECT_EQ(b.added, 1);
     EXPECT_EQ(b.removed, 1);
+}
+
+// A merge that fails (here its journal cannot be made, as on a full disk)
+// changes nothing here and keeps the history, so the changes come with the
+// next synchronisation.
+TEST_F(Engine, AFailedMergeKeepsTheHistoryAndIsMergedNextTime) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    run_sync("A"); // at +0
+    become("B");
+    later(10);
+    run_sync("B"); // imports Bank
+    later(10);
+    run_sync("B"); // merges it
+    const auto history = merged_a();
+    ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+    become("A");
+    later(10);
+    put_local("Bank.PDB", data_db({"H", "a", "n"}));
+    run_sync("A");
+
+    become("B");
+    later(10);
+    fs::create_directories(app_folder() / "Bank.PDB-journal");
+    SyncRun failed = run_sync("B");
+    EXPECT_EQ(failed.processed, 1);
+    EXPECT_EQ(failed.results["Bank.PDB"], errFileCannotOpen);
+    EXPECT_TRUE(traced("         Local database left unchanged (error FFFFF681)\n"));
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+
+    fs::remove(app_folder() / "Bank.PDB-journal");
+    later(10);
+    SyncRun next = run_sync("B"); // not forced
+    EXPECT_EQ(next.processed, 1);
+    EXPECT_EQ(next.results["Bank.PDB"], 0);
+    EXPECT_EQ(next.added, 1);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "n", "a"}));
+    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a", "n"}));
+    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), merged_a());
+}
+
+// One database of O fails, another merges: O's sync time must not say that
+// everything of it was merged, in whichever order the two come.
+TEST_F(Engine, OneFailedDatabaseKeepsTheSyncTimeForAllOfThem) {
+    for (const char* failing : {"Alpha.PDB", "Beta.PDB"}) {
+        SCOPED_TRACE(failing);
+        fs::remove_all(card_ / "CARDSYNC");
+        for (const char* who : {"A", "B"}) {
+            become(who);
+            fs::remove_all(app_folder());
+        }
+        become("A");
+        put_local("Alpha.PDB", data_db({"H", "a"}));
+        put_local("Beta.PDB", data_db({"H", "b"}));
+        run_sync("A");
+        become("B");
+        later(10);
+        run_sync("B");
+        later(10);
+        run_sync("B");
+        const auto history = merged_a();
+        ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+        become("A");
+        later(10);
+        put_local("Alpha.PDB", data_db({"H", "a", "a2"}));
+        put_local("Beta.PDB", data_db({"H", "b", "b2"}));
+        run_sync("A");
+        become("B");
+        later(10);
+        fs::create_directories(app_folder() / (std::string(failing) + "-journal"));
+        run_sync("B");
+        EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+        fs::remove(app_folder() / (std::string(failing) + "-journal"));
+        later(10);
+        SyncRun next = run_sync("B");
+        EXPECT_EQ(next.processed, 2);
+        EXPECT_EQ(texts(local("Alpha.PDB")), (std::vector<std::string>{"H", "a2", "a"}));
+        EXPECT_EQ(texts(local("Beta.PDB")), (std::vector<std::string>{"H", "b2", "b"}));
+        later(10);
+    }
+}
+
+// While the headers differ nothing is merged, and the history stays where
+// it was: once they agree again, what the other side added meanwhile
+// arrives.
+TEST_F(Engine, AHeaderMismatchKeepsTheHistory) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    run_sync("B");
+    later(10);
+    run_sync("B");
+    const auto history = merged_a();
+    ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+    become("A");
+    later(10);
+    put_local("Bank.PDB", data_db({"H2", "a", "n"}));
+    run_sync("A");
+
+    become("B");
+    later(10);
+    SyncRun skipped = run_sync("B");
+    EXPECT_TRUE(traced("         Skipping file sync (header mismatch)\n"));
+    EXPECT_EQ(skipped.results["Bank.PDB"], 0);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+
+    become("A");
+    later(10);
+    put_local("Bank.PDB", data_db({"H", "a", "n"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    SyncRun agreed = run_sync("B");
+    EXPECT_EQ(agreed.added, 1);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "n", "a"}));
+}
+
+// The close step archives a store deleted here; the other side's export of
+// it is not offered back in the same synchronisation.
+TEST_F(Engine, AStoreArchivedNowIsNotImportedAgain) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    put_local("Notes.PDB", data_db({"H", "n"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    run_sync("B");
+    ASSERT_TRUE(has_local("Notes.PDB"));
+    fs::remove(app_folder() / "Notes.PDB");
+    offered().clear();
+    later(10);
+    SyncRun r = run_sync("B");
+    EXPECT_TRUE(card_has("B/ARCHIVE/Notes.PDB"));
+    EXPECT_FALSE(card_has("B/Notes.PDB"));
+    EXPECT_TRUE(offered().empty());
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_FALSE(has_local("Notes.PDB"));
 }
 
 TEST_F(Engine, ALocallyDeletedStoreIsArchived) {
