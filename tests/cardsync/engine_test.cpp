@@ -33,8 +33,22 @@ int32_t accept_new(int16_t, const char*, const char* file, const char* other, ui
     return 0;
 }
 
+// Where accept_into_a_folder puts a folder in the way of the import.
+fs::path& in_the_way() {
+    static fs::path folder;
+    return folder;
+}
+// Accepts every new database, but first puts a folder where the local copy
+// would go, so that the import cannot be written.
+int32_t accept_into_a_folder(int16_t volume, const char* folder, const char* file,
+                             const char* other, uint32_t reserved, uintptr_t data, FourCC* type) {
+    fs::create_directories(in_the_way() / file);
+    return accept_new(volume, folder, file, other, reserved, data, type);
+}
+
 struct SyncRun {
     Err open = 0;
+    Err close = 0;
     std::map<std::string, Err> results;
     uint16_t added = 0, removed = 0, updated = 0, processed = 0, skipped = 0, imported = 0;
 };
@@ -78,12 +92,34 @@ class Engine : public SyncTest {
             r.removed += removed;
             r.updated += updated;
         }
-        EXPECT_EQ(SYNC_Close(&ctx, 0, "!", dataType, FCC("VxRb"), accept_new, 0, &r.imported), 0);
+        r.close = SYNC_Close(&ctx, 0, "!", dataType, FCC("VxRb"), new_file_, 0, &r.imported);
+        if (!close_may_fail_) {
+            EXPECT_EQ(r.close, 0);
+        }
         EXPECT_EQ(ctx, nullptr);
         return r;
     }
 
     void later(uint32_t seconds) { HEADLESS().advance(seconds * 1000); }
+
+    // The device of the ActiveSync link and the ActiveSync folder in it.
+    std::pair<fs::path, fs::path> activesync_device() {
+        const fs::path device = base_ / "device";
+        fs::create_directories(device);
+        std::string path = device.string();
+        EXPECT_EQ(SYS_RegWriteFullValue((std::string(kRapiPresenceKey) + "\\DeviceFolder").c_str(),
+                                        path.c_str(), int32_t(path.size() + 1), regTypeString),
+                  0);
+        char deviceFolder[256];
+        SYS_RapiDeviceFolder(deviceFolder, sizeof deviceFolder);
+        std::string rel = deviceFolder;
+        for (char& c : rel)
+            if (c == '\\') c = '/';
+        return {device, device / rel.substr(1) / "ActiveSync"};
+    }
+
+    SyncNewFileFn new_file_ = accept_new;
+    bool close_may_fail_ = false;
 
     // The start time of an installation's last synchronisation, as its own
     // folder on the card tells it.
@@ -502,18 +538,7 @@ TEST_F(Engine, AHostileSharedPlaceChangesNothingHereAndNothingOutside) {
 }
 
 TEST_F(Engine, ActiveSyncMirrorsTheDevicesFolder) {
-    const fs::path device = base_ / "device";
-    fs::create_directories(device);
-    std::string path = device.string();
-    ASSERT_EQ(SYS_RegWriteFullValue((std::string(kRapiPresenceKey) + "\\DeviceFolder").c_str(),
-                                    path.c_str(), int32_t(path.size() + 1), regTypeString),
-              0);
-    char deviceFolder[256];
-    SYS_RapiDeviceFolder(deviceFolder, sizeof deviceFolder);
-    std::string rel = deviceFolder;
-    for (char& c : rel)
-        if (c == '\\') c = '/';
-    const fs::path mirror = device / rel.substr(1) / "ActiveSync";
+    const fs::path mirror = activesync_device().second;
     Db theirs = data_db({"H", "t"});
     theirs.type = kSyncTypeExport;
     spill(mirror / "P" / "Pocket.PDB", build(theirs));
@@ -531,6 +556,53 @@ TEST_F(Engine, ActiveSyncMirrorsTheDevicesFolder) {
     EXPECT_EQ(texts(parse(slurp(mirror / "A" / "Bank.PDB"))), (std::vector<std::string>{"H", "a"}));
     EXPECT_TRUE(fs::exists(mirror / "A" / "P" / "Pocket.PDB"));
     EXPECT_TRUE(fs::exists(mirror / "P" / "Pocket.PDB"));
+}
+
+// The close step goes on after a failure, and reports the first one as its
+// result and every one in the trace.
+TEST_F(Engine, AnArchiveThatCannotBeWrittenIsReportedAndTheExportKept) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    put_local("Notes.PDB", data_db({"H", "n"}));
+    run_sync("A");
+    fs::remove(app_folder() / "Notes.PDB");
+    // A file where the archive folder would be.
+    spill(card_ / "CARDSYNC" / "A" / "ARCHIVE", "in the way");
+    close_may_fail_ = true;
+    later(10);
+    SyncRun r = run_sync("A");
+    EXPECT_EQ(r.close, errFileCannotOpen);
+    EXPECT_TRUE(traced("      Archive Local Orphan Notes.PDB failed (error FFFFF681)\n"));
+    // The export is the last copy of the store: it stays where it was.
+    EXPECT_EQ(texts(on_card("A/Notes.PDB")), (std::vector<std::string>{"H", "n"}));
+    EXPECT_TRUE(traced("   SYNC COMPLETE\n"));
+}
+
+TEST_F(Engine, AnImportThatCannotBeWrittenIsReportedAndNotCounted) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    in_the_way() = app_folder();
+    new_file_ = accept_into_a_folder;
+    close_may_fail_ = true;
+    SyncRun r = run_sync("B");
+    EXPECT_EQ(offered(), (std::vector<std::string>{"A/Bank.PDB"}));
+    EXPECT_EQ(r.close, errFileCannotOpen);
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_TRUE(traced("   Import Bank.PDB failed (error FFFFF681)\n"));
+    // Nothing of it was taken as this installation's own.
+    EXPECT_FALSE(card_has("B/Bank.PDB"));
+    EXPECT_FALSE(card_has("B/A/Bank.PDB"));
+}
+
+TEST_F(Engine, AFailedActiveSyncUploadIsReported) {
+    const fs::path device = activesync_device().first;
+    SyncContext* ctx = nullptr;
+    ASSERT_EQ(SYNC_Open(&ctx, 0, "!/CARDSYNC/", "A", "Vaultrix_SyncTime", "ActiveSync\n-300"), 0);
+    fs::remove_all(device); // the device went away during the synchronisation
+    EXPECT_EQ(SYNC_Close(&ctx, 0, "!", FCC("Data"), FCC("VxRb"), nullptr, 0, nullptr), 0xFFFF);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_TRUE(traced("   ActiveSync upload failed (error FFFFFFFF)\n"));
 }
 
 } // namespace
