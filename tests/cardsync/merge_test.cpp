@@ -105,22 +105,39 @@ class Merge : public SyncTest {
     uint16_t added_ = 77, removed_ = 77, updated_ = 77;
 };
 
-TEST_F(Merge, RecordChangedOnBothSidesKeepsBothVersionsUnlessMatched) {
-    Db l1 = data_db({"H", "a:mine", "x"});
-    Db l2 = data_db({"H", "a:old", "x"});
-    Db r1 = data_db({"H", "a:theirs", "x"});
-    Db r2 = data_db({"H", "a:old", "x"});
-    ASSERT_EQ(merge(l1, l2, r1, r2, 1), 0);
-    EXPECT_EQ(merged(), (std::vector<std::string>{"H", "a:theirs", "a:mine", "x"}));
-    EXPECT_EQ(added_, 1);
-    EXPECT_EQ(removed_, 0);
-
-    ctx_.match = match_by_key;
-    ASSERT_EQ(merge(l1, l2, r1, r2, 1), 0);
-    EXPECT_EQ(merged(), (std::vector<std::string>{"H", "a:theirs", "x"}));
-    EXPECT_EQ(updated_, 1);
-    EXPECT_EQ(added_, 0);
-    EXPECT_TRUE(traced("            Updating old record 1 from remote database\n"));
+TEST_F(Merge, ARecordChangedOnBothSidesKeepsBothVersions) {
+    struct Case {
+        const char* what;
+        bool match;
+        const char* here;           // L1's version of record a
+        std::optional<Db> l2;       // this side's last export
+        std::vector<std::string> expected;
+        uint16_t added, updated;
+    };
+    const Db old = data_db({"H", "a:old", "x"});
+    const std::vector<std::string> both{"H", "a:theirs", "a:mine", "x"};
+    const std::vector<std::string> theirs{"H", "a:theirs", "x"};
+    const Case cases[] = {
+        {"changed on both sides", false, "a:mine", old, both, 1, 0},
+        {"changed on both sides, matched", true, "a:mine", old, both, 1, 0},
+        {"changed on both sides, matched, no local export", true, "a:mine", std::nullopt, both, 1, 0},
+        {"changed there only, matched", true, "a:old", old, theirs, 0, 1},
+        {"changed there only, matched, no local export", true, "a:old", std::nullopt, theirs, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trace_lines().clear();
+        ctx_.match = c.match ? match_by_key : nullptr;
+        ASSERT_EQ(merge(data_db({"H", c.here, "x"}), c.l2, data_db({"H", "a:theirs", "x"}), old, 1),
+                  0);
+        EXPECT_EQ(merged(), c.expected);
+        EXPECT_EQ(added_, c.added);
+        EXPECT_EQ(updated_, c.updated);
+        EXPECT_EQ(removed_, 0);
+        EXPECT_EQ(traced("            Updating old record 1 from remote database\n"), c.updated == 1);
+        EXPECT_EQ(traced("            Record 1 changed on both sides, keeping both\n"),
+                  c.match && c.added == 1);
+    }
 }
 
 TEST_F(Merge, RemovesOnlyWhatTheOtherSideDroppedAndThisSideKeptUnchanged) {
