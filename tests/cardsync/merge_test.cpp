@@ -43,6 +43,16 @@ FourCC refuse_additions(FourCC query, DbRef*, int32_t, DbRef*, int32_t, const ch
     return query == kSyncAdd || query == kSyncAdd2 ? kSyncNone : 0;
 }
 
+// Answers ALLL the first time it is asked about a record, NONE after
+// that: once ALLL has been given, it must not be asked again.
+FourCC all_then_none(FourCC query, DbRef*, int32_t, DbRef*, int32_t, const char*, const char*,
+                     uintptr_t) {
+    int asked = 0;
+    for (const auto& [q, n] : filter_calls()) asked += n;
+    ++filter_calls()[query];
+    return asked == 0 ? kSyncAll : kSyncNone;
+}
+
 int sort_calls = 0;
 Err count_sort(DbRef*, uint16_t, uintptr_t) {
     ++sort_calls;
@@ -263,6 +273,45 @@ TEST_F(Merge, NoneForAnAdditionStaysForTheWholeSynchronisation) {
     EXPECT_EQ(filter_calls()[kSyncUpdate2], 2);
 }
 
+TEST_F(Merge, AllForAChangeStaysForTheWholeSynchronisation) {
+    // Without a history (or, for removals, with a local history that lacks
+    // the records) the engine would not make these changes by itself.
+    struct Case {
+        const char* what;
+        FourCC SyncContext::*sticky;
+        Db l1;
+        std::optional<Db> l2;
+        Db r1;
+        std::optional<Db> r2;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"additions", &SyncContext::stickyAdd, data_db({"H", "x"}), std::nullopt,
+         data_db({"H", "p", "q", "x"}), std::nullopt, {"H", "p", "q", "x"}},
+        {"updates", &SyncContext::stickyUpdate, data_db({"H", "a:1", "b:1"}), std::nullopt,
+         data_db({"H", "a:2", "b:2"}), std::nullopt, {"H", "a:2", "b:2"}},
+        {"removals", &SyncContext::stickyRemove, data_db({"H", "a", "b"}), data_db({"H"}),
+         data_db({"H"}), data_db({"H", "a", "b"}), {"H"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx_.stickyAdd = ctx_.stickyUpdate = ctx_.stickyRemove = 0;
+        ctx_.filter = all_then_none;
+        ctx_.match = match_by_key;
+        filter_calls().clear();
+        ASSERT_EQ(merge(c.l1, c.l2, c.r1, c.r2, 1), 0);
+        EXPECT_EQ(merged(), c.expected);
+        EXPECT_EQ(ctx_.*c.sticky, kSyncAll);
+        // The same changes in another database of the synchronisation are
+        // made without asking.
+        ASSERT_EQ(merge(c.l1, c.l2, c.r1, c.r2, 1, "Other.PDB"), 0);
+        EXPECT_EQ(merged("Other.PDB"), c.expected);
+        int asked = 0;
+        for (const auto& [q, n] : filter_calls()) asked += n;
+        EXPECT_EQ(asked, 1);
+    }
+}
+
 TEST_F(Merge, ACompareCallbackInsertsInOrderWithoutSorting) {
     ctx_.compare = compare_bytes;
     ctx_.sort = count_sort;
@@ -320,8 +369,9 @@ TEST_F(Merge, AFailingDiskLeavesTheLocalDatabaseWholeOrUnchanged) {
         ASSERT_EQ(FILE_Open(&a, 0, "!", "L1.PDB", fileModeReadWrite), 0);
         ASSERT_EQ(FILE_Open(&r1, 0, "!", "R1.PDB", fileModeRead), 0);
         ASSERT_EQ(FILE_Open(&r2, 0, "!", "R2.PDB", fileModeRead), 0);
+        added_ = 77;
         FILE_FaultInject(failAfter);
-        SYNC_MergeDatabases(&ctx_, a, nullptr, r1, r2, 1);
+        Err err = SYNC_MergeDatabases(&ctx_, a, nullptr, r1, r2, 1);
         FILE_Close(&a);
         FILE_FaultInject(-1);
         FILE_Close(&r1);
@@ -332,6 +382,18 @@ TEST_F(Merge, AFailingDiskLeavesTheLocalDatabaseWholeOrUnchanged) {
         FILE_Close(&a);
         std::vector<std::string> got = merged();
         EXPECT_TRUE(got == texts(original) || got == whole) << got.size();
+        // The result tells which: an error leaves the counts unset.
+        if (got == whole) {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(added_, 12);
+        } else {
+            EXPECT_NE(err, 0);
+            EXPECT_EQ(added_, 77);
+        }
+        // Without a single write the journal cannot even start.
+        if (failAfter == 0) {
+            EXPECT_EQ(got, texts(original));
+        }
     }
 }
 
