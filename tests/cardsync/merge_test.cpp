@@ -132,6 +132,10 @@ TEST_F(Merge, ARecordChangedOnBothSidesKeepsBothVersions) {
         {"changed on both sides, matched", true, "a:mine", old, both, 1, 0},
         {"changed on both sides, matched, no local export", true, "a:mine", std::nullopt, both, 1, 0},
         {"changed there only, matched", true, "a:old", old, theirs, 0, 1},
+        // This side's version went out with its last export, so the other
+        // side's change may well be made on top of it.
+        {"changed here before the last export, there since, matched", true, "a:mine",
+         data_db({"H", "a:mine", "x"}), theirs, 0, 1},
         {"changed there only, matched, no local export", true, "a:old", std::nullopt, theirs, 0, 1},
     };
     for (const Case& c : cases) {
