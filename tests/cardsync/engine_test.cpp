@@ -33,8 +33,22 @@ int32_t accept_new(int16_t, const char*, const char* file, const char* other, ui
     return 0;
 }
 
+// Where accept_into_a_folder puts a folder in the way of the import.
+fs::path& in_the_way() {
+    static fs::path folder;
+    return folder;
+}
+// Accepts every new database, but first puts a folder where the local copy
+// would go, so that the import cannot be written.
+int32_t accept_into_a_folder(int16_t volume, const char* folder, const char* file,
+                             const char* other, uint32_t reserved, uintptr_t data, FourCC* type) {
+    fs::create_directories(in_the_way() / file);
+    return accept_new(volume, folder, file, other, reserved, data, type);
+}
+
 struct SyncRun {
     Err open = 0;
+    Err close = 0;
     std::map<std::string, Err> results;
     uint16_t added = 0, removed = 0, updated = 0, processed = 0, skipped = 0, imported = 0;
 };
@@ -78,12 +92,43 @@ class Engine : public SyncTest {
             r.removed += removed;
             r.updated += updated;
         }
-        EXPECT_EQ(SYNC_Close(&ctx, 0, "!", dataType, FCC("VxRb"), accept_new, 0, &r.imported), 0);
+        r.close = SYNC_Close(&ctx, 0, "!", dataType, FCC("VxRb"), new_file_, 0, &r.imported);
+        if (!close_may_fail_) {
+            EXPECT_EQ(r.close, 0);
+        }
         EXPECT_EQ(ctx, nullptr);
         return r;
     }
 
     void later(uint32_t seconds) { HEADLESS().advance(seconds * 1000); }
+
+    // The device of the ActiveSync link and the ActiveSync folder in it.
+    std::pair<fs::path, fs::path> activesync_device() {
+        const fs::path device = base_ / "device";
+        fs::create_directories(device);
+        std::string path = device.string();
+        EXPECT_EQ(SYS_RegWriteFullValue((std::string(kRapiPresenceKey) + "\\DeviceFolder").c_str(),
+                                        path.c_str(), int32_t(path.size() + 1), regTypeString),
+                  0);
+        char deviceFolder[256];
+        SYS_RapiDeviceFolder(deviceFolder, sizeof deviceFolder);
+        std::string rel = deviceFolder;
+        for (char& c : rel)
+            if (c == '\\') c = '/';
+        return {device, device / rel.substr(1) / "ActiveSync"};
+    }
+
+    SyncNewFileFn new_file_ = accept_new;
+    bool close_may_fail_ = false;
+
+    // The start time of an installation's last synchronisation, as its own
+    // folder on the card tells it.
+    uint32_t last_sync_of(const std::string& who) {
+        return sync_time(who + "/Vaultrix_SyncTime.PDB").first;
+    }
+    // What B's history of A must hold after B merged A: A's last start
+    // time and the start time of that merge.
+    std::pair<uint32_t, uint32_t> merged_a() { return {last_sync_of("A"), last_sync_of("B")}; }
 };
 
 TEST_F(Engine, FirstSynchronisationWritesOnlyItsOwnFolder) {
@@ -207,6 +252,146 @@ TEST_F(Engine, ChangesMeetAcrossTwoInstallations) {
     EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "r2:A", "r1", "r2:B"}));
     EXPECT_EQ(b.added, 1);
     EXPECT_EQ(b.removed, 1);
+}
+
+// A merge that fails (here its journal cannot be made, as on a full disk)
+// changes nothing here and keeps the history, so the changes come with the
+// next synchronisation.
+TEST_F(Engine, AFailedMergeKeepsTheHistoryAndIsMergedNextTime) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    run_sync("A"); // at +0
+    become("B");
+    later(10);
+    run_sync("B"); // imports Bank
+    later(10);
+    run_sync("B"); // merges it
+    const auto history = merged_a();
+    ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+    become("A");
+    later(10);
+    put_local("Bank.PDB", data_db({"H", "a", "n"}));
+    run_sync("A");
+
+    become("B");
+    later(10);
+    fs::create_directories(app_folder() / "Bank.PDB-journal");
+    SyncRun failed = run_sync("B");
+    EXPECT_EQ(failed.processed, 1);
+    EXPECT_EQ(failed.results["Bank.PDB"], errFileCannotOpen);
+    EXPECT_TRUE(traced("         Local database left unchanged (error FFFFF681)\n"));
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+
+    fs::remove(app_folder() / "Bank.PDB-journal");
+    later(10);
+    SyncRun next = run_sync("B"); // not forced
+    EXPECT_EQ(next.processed, 1);
+    EXPECT_EQ(next.results["Bank.PDB"], 0);
+    EXPECT_EQ(next.added, 1);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "n", "a"}));
+    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a", "n"}));
+    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), merged_a());
+}
+
+// One database of O fails, another merges: O's sync time must not say that
+// everything of it was merged, in whichever order the two come.
+TEST_F(Engine, OneFailedDatabaseKeepsTheSyncTimeForAllOfThem) {
+    for (const char* failing : {"Alpha.PDB", "Beta.PDB"}) {
+        SCOPED_TRACE(failing);
+        fs::remove_all(card_ / "CARDSYNC");
+        for (const char* who : {"A", "B"}) {
+            become(who);
+            fs::remove_all(app_folder());
+        }
+        become("A");
+        put_local("Alpha.PDB", data_db({"H", "a"}));
+        put_local("Beta.PDB", data_db({"H", "b"}));
+        run_sync("A");
+        become("B");
+        later(10);
+        run_sync("B");
+        later(10);
+        run_sync("B");
+        const auto history = merged_a();
+        ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+        become("A");
+        later(10);
+        put_local("Alpha.PDB", data_db({"H", "a", "a2"}));
+        put_local("Beta.PDB", data_db({"H", "b", "b2"}));
+        run_sync("A");
+        become("B");
+        later(10);
+        fs::create_directories(app_folder() / (std::string(failing) + "-journal"));
+        run_sync("B");
+        EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+        fs::remove(app_folder() / (std::string(failing) + "-journal"));
+        later(10);
+        SyncRun next = run_sync("B");
+        EXPECT_EQ(next.processed, 2);
+        EXPECT_EQ(texts(local("Alpha.PDB")), (std::vector<std::string>{"H", "a2", "a"}));
+        EXPECT_EQ(texts(local("Beta.PDB")), (std::vector<std::string>{"H", "b2", "b"}));
+        later(10);
+    }
+}
+
+// While the headers differ nothing is merged, and the history stays where
+// it was: once they agree again, what the other side added meanwhile
+// arrives.
+TEST_F(Engine, AHeaderMismatchKeepsTheHistory) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    run_sync("B");
+    later(10);
+    run_sync("B");
+    const auto history = merged_a();
+    ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+    become("A");
+    later(10);
+    put_local("Bank.PDB", data_db({"H2", "a", "n"}));
+    run_sync("A");
+
+    become("B");
+    later(10);
+    SyncRun skipped = run_sync("B");
+    EXPECT_TRUE(traced("         Skipping file sync (header mismatch)\n"));
+    EXPECT_EQ(skipped.results["Bank.PDB"], 0);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+
+    become("A");
+    later(10);
+    put_local("Bank.PDB", data_db({"H", "a", "n"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    SyncRun agreed = run_sync("B");
+    EXPECT_EQ(agreed.added, 1);
+    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "n", "a"}));
+}
+
+// The close step archives a store deleted here; the other side's export of
+// it is not offered back in the same synchronisation.
+TEST_F(Engine, AStoreArchivedNowIsNotImportedAgain) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    put_local("Notes.PDB", data_db({"H", "n"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    run_sync("B");
+    ASSERT_TRUE(has_local("Notes.PDB"));
+    fs::remove(app_folder() / "Notes.PDB");
+    offered().clear();
+    later(10);
+    SyncRun r = run_sync("B");
+    EXPECT_TRUE(card_has("B/ARCHIVE/Notes.PDB"));
+    EXPECT_FALSE(card_has("B/Notes.PDB"));
+    EXPECT_TRUE(offered().empty());
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_FALSE(has_local("Notes.PDB"));
 }
 
 TEST_F(Engine, ALocallyDeletedStoreIsArchived) {
@@ -353,18 +538,7 @@ TEST_F(Engine, AHostileSharedPlaceChangesNothingHereAndNothingOutside) {
 }
 
 TEST_F(Engine, ActiveSyncMirrorsTheDevicesFolder) {
-    const fs::path device = base_ / "device";
-    fs::create_directories(device);
-    std::string path = device.string();
-    ASSERT_EQ(SYS_RegWriteFullValue((std::string(kRapiPresenceKey) + "\\DeviceFolder").c_str(),
-                                    path.c_str(), int32_t(path.size() + 1), regTypeString),
-              0);
-    char deviceFolder[256];
-    SYS_RapiDeviceFolder(deviceFolder, sizeof deviceFolder);
-    std::string rel = deviceFolder;
-    for (char& c : rel)
-        if (c == '\\') c = '/';
-    const fs::path mirror = device / rel.substr(1) / "ActiveSync";
+    const fs::path mirror = activesync_device().second;
     Db theirs = data_db({"H", "t"});
     theirs.type = kSyncTypeExport;
     spill(mirror / "P" / "Pocket.PDB", build(theirs));
@@ -382,6 +556,53 @@ TEST_F(Engine, ActiveSyncMirrorsTheDevicesFolder) {
     EXPECT_EQ(texts(parse(slurp(mirror / "A" / "Bank.PDB"))), (std::vector<std::string>{"H", "a"}));
     EXPECT_TRUE(fs::exists(mirror / "A" / "P" / "Pocket.PDB"));
     EXPECT_TRUE(fs::exists(mirror / "P" / "Pocket.PDB"));
+}
+
+// The close step goes on after a failure, and reports the first one as its
+// result and every one in the trace.
+TEST_F(Engine, AnArchiveThatCannotBeWrittenIsReportedAndTheExportKept) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    put_local("Notes.PDB", data_db({"H", "n"}));
+    run_sync("A");
+    fs::remove(app_folder() / "Notes.PDB");
+    // A file where the archive folder would be.
+    spill(card_ / "CARDSYNC" / "A" / "ARCHIVE", "in the way");
+    close_may_fail_ = true;
+    later(10);
+    SyncRun r = run_sync("A");
+    EXPECT_EQ(r.close, errFileCannotOpen);
+    EXPECT_TRUE(traced("      Archive Local Orphan Notes.PDB failed (error FFFFF681)\n"));
+    // The export is the last copy of the store: it stays where it was.
+    EXPECT_EQ(texts(on_card("A/Notes.PDB")), (std::vector<std::string>{"H", "n"}));
+    EXPECT_TRUE(traced("   SYNC COMPLETE\n"));
+}
+
+TEST_F(Engine, AnImportThatCannotBeWrittenIsReportedAndNotCounted) {
+    put_local("Bank.PDB", data_db({"H", "a"}));
+    run_sync("A");
+    become("B");
+    later(10);
+    in_the_way() = app_folder();
+    new_file_ = accept_into_a_folder;
+    close_may_fail_ = true;
+    SyncRun r = run_sync("B");
+    EXPECT_EQ(offered(), (std::vector<std::string>{"A/Bank.PDB"}));
+    EXPECT_EQ(r.close, errFileCannotOpen);
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_TRUE(traced("   Import Bank.PDB failed (error FFFFF681)\n"));
+    // Nothing of it was taken as this installation's own.
+    EXPECT_FALSE(card_has("B/Bank.PDB"));
+    EXPECT_FALSE(card_has("B/A/Bank.PDB"));
+}
+
+TEST_F(Engine, AFailedActiveSyncUploadIsReported) {
+    const fs::path device = activesync_device().first;
+    SyncContext* ctx = nullptr;
+    ASSERT_EQ(SYNC_Open(&ctx, 0, "!/CARDSYNC/", "A", "Vaultrix_SyncTime", "ActiveSync\n-300"), 0);
+    fs::remove_all(device); // the device went away during the synchronisation
+    EXPECT_EQ(SYNC_Close(&ctx, 0, "!", FCC("Data"), FCC("VxRb"), nullptr, 0, nullptr), 0xFFFF);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_TRUE(traced("   ActiveSync upload failed (error FFFFFFFF)\n"));
 }
 
 } // namespace

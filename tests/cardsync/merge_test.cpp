@@ -43,6 +43,16 @@ FourCC refuse_additions(FourCC query, DbRef*, int32_t, DbRef*, int32_t, const ch
     return query == kSyncAdd || query == kSyncAdd2 ? kSyncNone : 0;
 }
 
+// Answers ALLL the first time it is asked about a record, NONE after
+// that: once ALLL has been given, it must not be asked again.
+FourCC all_then_none(FourCC query, DbRef*, int32_t, DbRef*, int32_t, const char*, const char*,
+                     uintptr_t) {
+    int asked = 0;
+    for (const auto& [q, n] : filter_calls()) asked += n;
+    ++filter_calls()[query];
+    return asked == 0 ? kSyncAll : kSyncNone;
+}
+
 int sort_calls = 0;
 Err count_sort(DbRef*, uint16_t, uintptr_t) {
     ++sort_calls;
@@ -105,22 +115,43 @@ class Merge : public SyncTest {
     uint16_t added_ = 77, removed_ = 77, updated_ = 77;
 };
 
-TEST_F(Merge, RecordChangedOnBothSidesKeepsBothVersionsUnlessMatched) {
-    Db l1 = data_db({"H", "a:mine", "x"});
-    Db l2 = data_db({"H", "a:old", "x"});
-    Db r1 = data_db({"H", "a:theirs", "x"});
-    Db r2 = data_db({"H", "a:old", "x"});
-    ASSERT_EQ(merge(l1, l2, r1, r2, 1), 0);
-    EXPECT_EQ(merged(), (std::vector<std::string>{"H", "a:theirs", "a:mine", "x"}));
-    EXPECT_EQ(added_, 1);
-    EXPECT_EQ(removed_, 0);
-
-    ctx_.match = match_by_key;
-    ASSERT_EQ(merge(l1, l2, r1, r2, 1), 0);
-    EXPECT_EQ(merged(), (std::vector<std::string>{"H", "a:theirs", "x"}));
-    EXPECT_EQ(updated_, 1);
-    EXPECT_EQ(added_, 0);
-    EXPECT_TRUE(traced("            Updating old record 1 from remote database\n"));
+TEST_F(Merge, ARecordChangedOnBothSidesKeepsBothVersions) {
+    struct Case {
+        const char* what;
+        bool match;
+        const char* here;           // L1's version of record a
+        std::optional<Db> l2;       // this side's last export
+        std::vector<std::string> expected;
+        uint16_t added, updated;
+    };
+    const Db old = data_db({"H", "a:old", "x"});
+    const std::vector<std::string> both{"H", "a:theirs", "a:mine", "x"};
+    const std::vector<std::string> theirs{"H", "a:theirs", "x"};
+    const Case cases[] = {
+        {"changed on both sides", false, "a:mine", old, both, 1, 0},
+        {"changed on both sides, matched", true, "a:mine", old, both, 1, 0},
+        {"changed on both sides, matched, no local export", true, "a:mine", std::nullopt, both, 1, 0},
+        {"changed there only, matched", true, "a:old", old, theirs, 0, 1},
+        // This side's version went out with its last export, so the other
+        // side's change may well be made on top of it.
+        {"changed here before the last export, there since, matched", true, "a:mine",
+         data_db({"H", "a:mine", "x"}), theirs, 0, 1},
+        {"changed there only, matched, no local export", true, "a:old", std::nullopt, theirs, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trace_lines().clear();
+        ctx_.match = c.match ? match_by_key : nullptr;
+        ASSERT_EQ(merge(data_db({"H", c.here, "x"}), c.l2, data_db({"H", "a:theirs", "x"}), old, 1),
+                  0);
+        EXPECT_EQ(merged(), c.expected);
+        EXPECT_EQ(added_, c.added);
+        EXPECT_EQ(updated_, c.updated);
+        EXPECT_EQ(removed_, 0);
+        EXPECT_EQ(traced("            Updating old record 1 from remote database\n"), c.updated == 1);
+        EXPECT_EQ(traced("            Record 1 changed on both sides, keeping both\n"),
+                  c.match && c.added == 1);
+    }
 }
 
 TEST_F(Merge, RemovesOnlyWhatTheOtherSideDroppedAndThisSideKeptUnchanged) {
@@ -246,6 +277,45 @@ TEST_F(Merge, NoneForAnAdditionStaysForTheWholeSynchronisation) {
     EXPECT_EQ(filter_calls()[kSyncUpdate2], 2);
 }
 
+TEST_F(Merge, AllForAChangeStaysForTheWholeSynchronisation) {
+    // Without a history (or, for removals, with a local history that lacks
+    // the records) the engine would not make these changes by itself.
+    struct Case {
+        const char* what;
+        FourCC SyncContext::*sticky;
+        Db l1;
+        std::optional<Db> l2;
+        Db r1;
+        std::optional<Db> r2;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"additions", &SyncContext::stickyAdd, data_db({"H", "x"}), std::nullopt,
+         data_db({"H", "p", "q", "x"}), std::nullopt, {"H", "p", "q", "x"}},
+        {"updates", &SyncContext::stickyUpdate, data_db({"H", "a:1", "b:1"}), std::nullopt,
+         data_db({"H", "a:2", "b:2"}), std::nullopt, {"H", "a:2", "b:2"}},
+        {"removals", &SyncContext::stickyRemove, data_db({"H", "a", "b"}), data_db({"H"}),
+         data_db({"H"}), data_db({"H", "a", "b"}), {"H"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx_.stickyAdd = ctx_.stickyUpdate = ctx_.stickyRemove = 0;
+        ctx_.filter = all_then_none;
+        ctx_.match = match_by_key;
+        filter_calls().clear();
+        ASSERT_EQ(merge(c.l1, c.l2, c.r1, c.r2, 1), 0);
+        EXPECT_EQ(merged(), c.expected);
+        EXPECT_EQ(ctx_.*c.sticky, kSyncAll);
+        // The same changes in another database of the synchronisation are
+        // made without asking.
+        ASSERT_EQ(merge(c.l1, c.l2, c.r1, c.r2, 1, "Other.PDB"), 0);
+        EXPECT_EQ(merged("Other.PDB"), c.expected);
+        int asked = 0;
+        for (const auto& [q, n] : filter_calls()) asked += n;
+        EXPECT_EQ(asked, 1);
+    }
+}
+
 TEST_F(Merge, ACompareCallbackInsertsInOrderWithoutSorting) {
     ctx_.compare = compare_bytes;
     ctx_.sort = count_sort;
@@ -303,8 +373,9 @@ TEST_F(Merge, AFailingDiskLeavesTheLocalDatabaseWholeOrUnchanged) {
         ASSERT_EQ(FILE_Open(&a, 0, "!", "L1.PDB", fileModeReadWrite), 0);
         ASSERT_EQ(FILE_Open(&r1, 0, "!", "R1.PDB", fileModeRead), 0);
         ASSERT_EQ(FILE_Open(&r2, 0, "!", "R2.PDB", fileModeRead), 0);
+        added_ = 77;
         FILE_FaultInject(failAfter);
-        SYNC_MergeDatabases(&ctx_, a, nullptr, r1, r2, 1);
+        Err err = SYNC_MergeDatabases(&ctx_, a, nullptr, r1, r2, 1);
         FILE_Close(&a);
         FILE_FaultInject(-1);
         FILE_Close(&r1);
@@ -315,6 +386,18 @@ TEST_F(Merge, AFailingDiskLeavesTheLocalDatabaseWholeOrUnchanged) {
         FILE_Close(&a);
         std::vector<std::string> got = merged();
         EXPECT_TRUE(got == texts(original) || got == whole) << got.size();
+        // The result tells which: an error leaves the counts unset.
+        if (got == whole) {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(added_, 12);
+        } else {
+            EXPECT_NE(err, 0);
+            EXPECT_EQ(added_, 77);
+        }
+        // Without a single write the journal cannot even start.
+        if (failAfter == 0) {
+            EXPECT_EQ(got, texts(original));
+        }
     }
 }
 

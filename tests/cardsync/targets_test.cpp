@@ -296,4 +296,21 @@ TEST_F(Targets, AHotSyncSynchronisationUsesRoleSuffixesAndAsksForAnInstall) {
     EXPECT_TRUE(traced("      Delete Local Orphan My_Bank_R1.PDB\n"));
 }
 
+TEST_F(Targets, AHotSyncInstallRequestThatFailsIsReported) {
+    // Without users.dat HotSync cannot be told which user to install for.
+    fs::path folder = palm({"AnnS"});
+    put_local("My Bank.PDB", data_db({"H", "a"}));
+    auto [entries, selected] = list(-100);
+    ASSERT_EQ(entries[selected], "HotSync [AnnS]\n-100\n" + (folder / "AnnS" / "backup").string() +
+                                     "\n" + (folder / "AnnS" / "Install").string() + "\nAnnS");
+    SyncContext* ctx = nullptr;
+    ASSERT_EQ(SYNC_Open(&ctx, 0, "!/CARDSYNC/", "DESK", "Vaultrix_SyncTime", entries[0].c_str()), 0);
+    SYNC_SyncFile(ctx, 0, "!", "My Bank.PDB", nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(SYNC_Close(&ctx, 0, "!", FCC("Data"), FCC("VxRb"), nullptr, 0, nullptr), 0xFFFF);
+    EXPECT_TRUE(traced("            Flag user 0 for HotSync failed (error FFFFFFFF)\n"));
+    EXPECT_FALSE(traced("            Flag user 0 for HotSync\n"));
+    // The files are still waiting in the install folder.
+    EXPECT_TRUE(fs::exists(folder / "AnnS" / "Install" / "My_Bank_R1.PDB"));
+}
+
 } // namespace

@@ -223,7 +223,12 @@ Err SYNC_GetDeviceId(char* id, int16_t volume, const char* folder, const char* f
 // (each may be null) are set to 0 and then to the counts of the last merge
 // that ran; the installation counts (may be null) are incremented. Tags as
 // listed above. 0 when at least one other installation's export was opened
-// and merged; errFail when none was, and at once for an unknown tag.
+// and merged; errFail when none was, and at once for an unknown tag; the
+// error of a merge that failed (the local database is unchanged by it). A
+// merge that failed or was skipped because the headers differ leaves that
+// installation's history as it was (history copy and sync time, also for
+// its other databases in this synchronisation), so that the next
+// synchronisation merges the same changes again.
 Err SYNC_SyncFile(SyncContext* ctx, int16_t volume, const char* folder, const char* fileName,
                   uint16_t* added, uint16_t* removed, uint16_t* updated, uint16_t* processed,
                   uint16_t* skipped, TagList tags = {});
@@ -234,8 +239,12 @@ Err SYNC_SyncFile(SyncContext* ctx, int16_t volume, const char* folder, const ch
 // newFile and imports those it accepts with dataType, asks HotSync to
 // install the written files, uploads an ActiveSync mirror, and frees the
 // context (*var is cleared). dataType 0 skips the archiving and the import.
-// imported (may be null) receives the number of databases imported. A null
-// *var does nothing. Always 0.
+// A database whose export is archived here is not offered in the same
+// call. imported (may be null) receives the number of databases imported
+// (those that arrived in folder). A step that fails is traced and the
+// others still run; the result is 0, or the error of the first failure
+// (archiving, importing, the HotSync install request, the ActiveSync
+// upload). A null *var does nothing and gives 0.
 Err SYNC_Close(SyncContext** var, int16_t volume, const char* folder, FourCC dataType,
                FourCC creator, SyncNewFileFn newFile, uintptr_t newFileData, uint16_t* imported);
 

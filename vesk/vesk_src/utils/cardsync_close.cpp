@@ -68,6 +68,17 @@ std::string local_name(const SyncLocation& loc, int16_t volume, const std::strin
     return SYNC_LocalName(&loc, volume, roleName.c_str(), out) == errNone ? out : "";
 }
 
+// Keeps the first failure of the close step.
+void note_failure(Err* first, Err err) {
+    if (*first == errNone) *first = err;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (n == name) return true;
+    return false;
+}
+
 bool exported_by_any(const SyncLocation& loc, int16_t volume,
                      const std::vector<std::string>& localFiles, const std::string& name) {
     for (const std::string& local : localFiles)
@@ -75,11 +86,13 @@ bool exported_by_any(const SyncLocation& loc, int16_t volume,
     return false;
 }
 
-// Step 2: exports whose local database is gone.
-void archive_orphans(SyncContext* ctx, int16_t volume, const std::vector<std::string>& localFiles,
-                     FourCC dataType, FourCC creator) {
+// Step 2: exports whose local database is gone. The names of the exports
+// taken out of local2 go to gone. 0, or the first failure.
+Err archive_orphans(SyncContext* ctx, int16_t volume, const std::vector<std::string>& localFiles,
+                    FourCC dataType, FourCC creator, std::vector<std::string>* gone) {
     SyncLocation& l2 = ctx->loc[syncLocal2];
     SyncLocation& archive = ctx->loc[syncArchive];
+    Err first = errNone;
     for (const std::string& name :
          role_files(ctx, syncLocal2, kSyncTypeExport, creator, {syncLocal3, syncRemote1, syncRemote2})) {
         if (exported_by_any(l2, volume, localFiles, name)) continue;
@@ -89,15 +102,27 @@ void archive_orphans(SyncContext* ctx, int16_t volume, const std::vector<std::st
             trace("      Archive Local Orphan %s to %s\n", name.c_str(), archive.folder);
             // The export is the last copy of a database deleted here: it
             // leaves the export folder only once it is safe in the archive.
-            if (replace_copy(l2.volume, l2.folder, name.c_str(), archive.volume, archive.folder,
-                             name.c_str()) != errNone)
+            Err err = replace_copy(l2.volume, l2.folder, name.c_str(), archive.volume,
+                                   archive.folder, name.c_str());
+            if (err == errNone && !stamp(archive.volume, archive.folder, name.c_str(), dataType))
+                err = errFail;
+            if (err != errNone) {
+                trace("      Archive Local Orphan %s failed (error %hx)\n", name.c_str(), err);
+                note_failure(&first, err);
                 continue;
-            stamp(archive.volume, archive.folder, name.c_str(), dataType);
+            }
         } else {
             trace("      Delete Local Orphan %s\n", name.c_str());
         }
-        FILE_Delete(l2.volume, l2.folder, name.c_str());
+        Err err = FILE_Delete(l2.volume, l2.folder, name.c_str());
+        if (err != errNone) {
+            trace("      Delete Local Orphan %s failed (error %hx)\n", name.c_str(), err);
+            note_failure(&first, err);
+            continue;
+        }
+        gone->push_back(name);
     }
+    return first;
 }
 
 // Step 3.2: history copies of exports that the other installation no
@@ -116,8 +141,11 @@ void drop_stale_history(SyncContext* ctx, int16_t volume, FourCC creator) {
 }
 
 // Step 3.3: exports of the other installation that have no local database.
+// A database whose export was archived (gone) in this synchronisation was
+// deleted here just now and is not offered back.
 std::vector<Found> find_new(SyncContext* ctx, int16_t volume, const char* folder,
-                            const std::vector<std::string>& localFiles, FourCC dataType,
+                            const std::vector<std::string>& localFiles,
+                            const std::vector<std::string>& gone, FourCC dataType,
                             FourCC creator, SyncNewFileFn newFile, uintptr_t data) {
     std::vector<Found> found;
     const SyncLocation& r1 = ctx->loc[syncRemote1];
@@ -129,7 +157,7 @@ std::vector<Found> find_new(SyncContext* ctx, int16_t volume, const char* folder
         if (exported_by_any(r1, volume, localFiles, name)) continue;
         std::string local = local_name(r1, volume, name);
         std::string ours = export_name(ctx->loc[syncLocal2], volume, local);
-        if (!is_plain_name(local.c_str()) || ours.empty()) continue;
+        if (!is_plain_name(local.c_str()) || ours.empty() || contains(gone, ours)) continue;
         if (FILE_Exists(ctx->loc[syncLocal2].volume, ctx->loc[syncLocal2].folder, ours.c_str()) ||
             FILE_Exists(volume, folder, local.c_str()) || newFile == nullptr)
             continue;
@@ -140,19 +168,26 @@ std::vector<Found> find_new(SyncContext* ctx, int16_t volume, const char* folder
     return found;
 }
 
-bool copy_from_remote(SyncContext* ctx, SyncLocation& to, FourCC type) {
+// Replaces a role's file by a stamped copy of remote1's file, and copies it
+// on to the install folder. 0 or the copy's error.
+Err copy_from_remote(SyncContext* ctx, SyncLocation& to, FourCC type) {
     const SyncLocation& r1 = ctx->loc[syncRemote1];
     make_folders(to.volume, to.folder);
-    if (replace_copy(r1.volume, r1.folder, r1.fileName, to.volume, to.folder, to.fileName) !=
-        errNone)
-        return false;
-    stamp(to.volume, to.folder, to.fileName, type);
+    Err err = replace_copy(r1.volume, r1.folder, r1.fileName, to.volume, to.folder, to.fileName);
+    if (err == errNone && !stamp(to.volume, to.folder, to.fileName, type)) err = errFail;
+    if (err != errNone) {
+        trace("            Copy to '%s' (in %hd:'%s') failed (error %hx)\n", to.fileName,
+              to.volume, to.folder, err);
+        return err;
+    }
     copy_to_install(ctx, to, to.fileName);
-    return true;
+    return errNone;
 }
 
-// Step 3.4: one import; all four copies end up equal.
-bool import_file(SyncContext* ctx, int16_t volume, const char* folder, const Found& f) {
+// Step 3.4: one import; all four copies end up equal. *done tells whether
+// the database arrived in the local folder. 0, or the first failure.
+Err import_file(SyncContext* ctx, int16_t volume, const char* folder, const Found& f, bool* done) {
+    *done = false;
     SyncLocation* loc = ctx->loc;
     SyncLocation& r1 = loc[syncRemote1];
     STR_CopyN(r1.fileName, f.name.c_str(), kSyncNameMax);
@@ -160,36 +195,63 @@ bool import_file(SyncContext* ctx, int16_t volume, const char* folder, const Fou
     for (SyncRole role : {syncLocal2, syncLocal3, syncRemote2})
         STR_CopyN(loc[role].fileName, export_name(loc[role], volume, local).c_str(), kSyncNameMax);
     trace("   Import %s to %s\n", f.name.c_str(), local.c_str());
-    if (replace_copy(r1.volume, r1.folder, r1.fileName, volume, folder, local.c_str()) != errNone)
-        return false;
-    stamp(volume, folder, local.c_str(), f.type);
-    copy_from_remote(ctx, loc[syncRemote2], kSyncTypeHistory);
-    copy_from_remote(ctx, loc[syncLocal2], kSyncTypeExport);
+    Err err = replace_copy(r1.volume, r1.folder, r1.fileName, volume, folder, local.c_str());
+    if (err == errNone && !stamp(volume, folder, local.c_str(), f.type)) {
+        // Without its type the copy is no database of ours; it must not stay.
+        FILE_Delete(volume, folder, local.c_str());
+        err = errFail;
+    }
+    if (err != errNone) {
+        trace("   Import %s failed (error %hx)\n", f.name.c_str(), err);
+        return err;
+    }
+    *done = true;
+    Err first = errNone;
+    note_failure(&first, copy_from_remote(ctx, loc[syncRemote2], kSyncTypeHistory));
+    note_failure(&first, copy_from_remote(ctx, loc[syncLocal2], kSyncTypeExport));
     trace("            Backed up '%s' (in %hd:'%s')\n", r1.fileName, r1.volume, r1.folder);
     trace("            (Loc3) to '%s' (in %hd:'%s')\n", loc[syncLocal3].fileName,
           loc[syncLocal3].volume, loc[syncLocal3].folder);
-    if (loc[syncLocal3].folder[0] != 0) copy_from_remote(ctx, loc[syncLocal3], kSyncTypeHistory);
-    return true;
+    if (loc[syncLocal3].folder[0] != 0)
+        note_failure(&first, copy_from_remote(ctx, loc[syncLocal3], kSyncTypeHistory));
+    return first;
 }
 
-void flag_hotsync(SyncContext* ctx) {
+// Step 5. 0, or errFail when HotSync could not be asked to install.
+Err flag_hotsync(SyncContext* ctx) {
     const SyncLocation& install = ctx->loc[syncInstall];
     trace("            Installing files (in %hd:'%s')\n", install.volume, install.folder);
     HotSyncUserTable* table = nullptr;
-    if (SYS_HotSyncUsersOpen(&table) != errNone) return;
-    for (int16_t k = table->count - 1; k >= 0; --k) {
-        if (std::strcmp(table->names[k], ctx->hotSyncUser) != 0) continue;
-        SYS_HotSyncFlagInstall(table, k);
-        trace("            Flag user %hd for HotSync\n", k);
-        break;
+    Err err = SYS_HotSyncUsersOpen(&table);
+    if (err != errNone) {
+        trace("            No HotSync users (error %hx)\n", err);
+        return err;
+    }
+    err = errFail;
+    int16_t k = table->count - 1;
+    while (k >= 0 && std::strcmp(table->names[k], ctx->hotSyncUser) != 0) --k;
+    if (k < 0) {
+        trace("            No HotSync user [%s]\n", ctx->hotSyncUser);
+    } else {
+        err = SYS_HotSyncFlagInstall(table, k);
+        if (err == errNone)
+            trace("            Flag user %hd for HotSync\n", k);
+        else
+            trace("            Flag user %hd for HotSync failed (error %hx)\n", k, err);
     }
     SYS_HotSyncUsersClose(&table);
+    return err;
 }
 
-void upload_activesync(SyncContext* ctx) {
-    if (SYS_RapiConnect() != errNone) return;
-    SYS_RapiUpload(ctx->deviceFolder, volDocuments, "!", kActiveSyncFolder, true, true);
-    SYS_RapiDisconnect();
+// Step 6. 0, or the error of the connection or of the upload.
+Err upload_activesync(SyncContext* ctx) {
+    Err err = SYS_RapiConnect();
+    if (err == errNone) {
+        err = SYS_RapiUpload(ctx->deviceFolder, volDocuments, "!", kActiveSyncFolder, true, true);
+        SYS_RapiDisconnect();
+    }
+    if (err != errNone) trace("   ActiveSync upload failed (error %hx)\n", err);
+    return err;
 }
 
 } // namespace
@@ -207,7 +269,10 @@ Err SYNC_Close(SyncContext** var, int16_t volume, const char* folder, FourCC dat
     }
     trace("   Archiving deleted files in %s:\n", ctx->loc[syncLocal2].folder);
     pump();
-    if (dataType != 0) archive_orphans(ctx, volume, localFiles, dataType, creator);
+    Err first = errNone;
+    std::vector<std::string> gone;
+    if (dataType != 0)
+        note_failure(&first, archive_orphans(ctx, volume, localFiles, dataType, creator, &gone));
 
     uint16_t count = 0;
     const int16_t others = NL_Count(ctx->others);
@@ -219,15 +284,18 @@ Err SYNC_Close(SyncContext** var, int16_t volume, const char* folder, FourCC dat
         pump();
         drop_stale_history(ctx, volume, creator);
         if (dataType == 0) continue;
-        for (const Found& f :
-             find_new(ctx, volume, folder, localFiles, dataType, creator, newFile, newFileData))
-            if (import_file(ctx, volume, folder, f)) ++count;
+        for (const Found& f : find_new(ctx, volume, folder, localFiles, gone, dataType, creator,
+                                       newFile, newFileData)) {
+            bool done = false;
+            note_failure(&first, import_file(ctx, volume, folder, f, &done));
+            if (done) ++count;
+        }
     }
     NL_Free(&ctx->others);
     trace("   SYNC COMPLETE\n");
-    if (ctx->loc[syncInstall].folder[0] != 0) flag_hotsync(ctx);
-    if (ctx->deviceFolder[0] != 0) upload_activesync(ctx);
+    if (ctx->loc[syncInstall].folder[0] != 0) note_failure(&first, flag_hotsync(ctx));
+    if (ctx->deviceFolder[0] != 0) note_failure(&first, upload_activesync(ctx));
     MEM_Free(var, 0, kSrc, __LINE__);
     if (imported) *imported = count;
-    return errNone;
+    return first;
 }

@@ -28,6 +28,16 @@ constexpr int32_t kMaxFolderEntries = 500;
 constexpr const char kActiveSyncFolder[] = "ActiveSync";
 constexpr const char kActiveSyncRoot[] = "!/ActiveSync/";
 
+// What one synchronisation keeps about another installation O: the user
+// block of O's entry in the context's list of others (zeros at first).
+struct OtherState {
+    uint32_t a2;      // A and B of O's history sync time before this synchronisation
+    uint32_t b2;
+    uint8_t known;    // a2 and b2 have been read
+    uint8_t advanced; // the history sync time was advanced in this synchronisation
+    uint8_t held;     // a merge with O did not happen: its history stays as it was
+};
+
 // ---- The identifier -------------------------------------------------------
 
 // Bytes 8 to 40 of record 0 of a database; false when there are none.
@@ -304,18 +314,22 @@ struct FileRun {
     FileRef* l1;
     FileRef* l2;
     Err result;
+    Err failure;  // the first merge that failed, 0 when none did
     uint16_t* processed;
     uint16_t* skipped;
 };
 
-void merge_with(FileRun& run) {
+// Merges remote1's file into local1. errNone also when remote1's file does
+// not open (there is nothing to merge then); errSyncHeaderMismatch; the
+// error of a merge that failed.
+Err merge_with(FileRun& run) {
     SyncContext* ctx = run.ctx;
     SyncLocation* loc = ctx->loc;
     FileRef* r1 = nullptr;
     if (!open_db(loc[syncRemote1], fileModeRead, &r1)) {
         trace("         Open remote1 (NO) - ('%s' in %hd:'%s')\n", loc[syncRemote1].fileName,
               loc[syncRemote1].volume, loc[syncRemote1].folder);
-        return;
+        return errNone;
     }
     run.result = errNone;
     trace("         Open remote1 (OK) - ('%s' in %hd:'%s')\n", loc[syncRemote1].fileName,
@@ -330,13 +344,34 @@ void merge_with(FileRun& run) {
         make_folders(loc[syncRemote2].volume, loc[syncRemote2].folder);
     }
     trace("         Synching file...\n");
-    SYNC_MergeDatabases(ctx, run.l1, run.l2, r1, r2, ctx->headerCount);
+    Err err = SYNC_MergeDatabases(ctx, run.l1, run.l2, r1, r2, ctx->headerCount);
     ctx->stepsDone += 2 * DB_RecordCount(r1);
     FILE_Close(&r1);
     FILE_Close(&r2);
+    return err;
 }
 
-void handle_other(FileRun& run, const char* other) {
+// Writes A and B of remote2's sync-time file and passes it on to the
+// install folder.
+void set_history_time(SyncContext* ctx, uint32_t a, uint32_t b) {
+    const SyncLocation& r2 = ctx->loc[syncRemote2];
+    if (write_sync_time(r2.volume, r2.folder, r2.syncTime, a, b))
+        copy_to_install(ctx, r2, r2.syncTime);
+}
+
+// After a merge that did not happen (headers differ, or the merge failed)
+// the history of O stays as it was, so that the next synchronisation
+// merges the same changes again: its history copy is not replaced, and its
+// sync time is not advanced in this synchronisation, also not by O's other
+// databases (one written earlier in this synchronisation is put back).
+void hold_history(SyncContext* ctx, OtherState* state) {
+    state->held = 1;
+    if (!state->advanced) return;
+    set_history_time(ctx, state->a2, state->b2);
+    state->advanced = 0;
+}
+
+void handle_other(FileRun& run, const char* other, OtherState* state) {
     SyncContext* ctx = run.ctx;
     SyncLocation* loc = ctx->loc;
     pump();
@@ -352,6 +387,11 @@ void handle_other(FileRun& run, const char* other) {
     }
     read_sync_time(loc[syncRemote2].volume, loc[syncRemote2].folder, loc[syncRemote2].syncTime,
                    &a2, &b2);
+    if (!state->known) {
+        state->a2 = a2;
+        state->b2 = b2;
+        state->known = 1;
+    }
     if (a2 == 0) make_folders(loc[syncRemote2].volume, loc[syncRemote2].folder);
     if (!decide_user(ctx, a1, a2, b2)) {
         trace("      Skipped User [%s] (%lx,%lx-%lx,%lx)\n", other, a1, ctx->startTime, a2, b2);
@@ -360,10 +400,16 @@ void handle_other(FileRun& run, const char* other) {
     }
     trace("      Process User [%s] (%lx,%lx-%lx,%lx)\n", other, a1, ctx->startTime, a2, b2);
     if (run.processed) ++*run.processed;
-    if (write_sync_time(loc[syncRemote2].volume, loc[syncRemote2].folder,
-                        loc[syncRemote2].syncTime, a1, ctx->startTime))
-        copy_to_install(ctx, loc[syncRemote2], loc[syncRemote2].syncTime);
-    merge_with(run);
+    Err merged = merge_with(run);
+    if (merged != errNone) {
+        if (merged != errSyncHeaderMismatch && run.failure == errNone) run.failure = merged;
+        hold_history(ctx, state);
+        return;
+    }
+    if (!state->held) {
+        set_history_time(ctx, a1, ctx->startTime);
+        state->advanced = 1;
+    }
     const SyncLocation& r1 = loc[syncRemote1];
     if (r1.folder[0] != 0 && FILE_Exists(r1.volume, r1.folder, r1.fileName)) {
         log_backup(r1, r1.fileName, kToRem2, loc[syncRemote2]);
@@ -402,8 +448,9 @@ void sync_with_others(FileRun& run) {
     }
     for (int16_t i = 0; i < n; ++i) {
         const char* other = nullptr;
-        NL_Get(ctx->others, i, &other, nullptr);
-        handle_other(run, other);
+        void* state = nullptr;
+        NL_Get(ctx->others, i, &other, &state);
+        handle_other(run, other, static_cast<OtherState*>(state));
     }
 }
 
@@ -433,7 +480,7 @@ Err SYNC_Open(SyncContext** out, int16_t volume, const char* folder, const char*
     Err err = MEM_Alloc(&ctx, static_cast<int32_t>(sizeof(SyncContext)), 0, true, 0, kSrc,
                         __LINE__);
     if (err != errNone) return err;
-    err = NL_New(&ctx->others, 0);
+    err = NL_New(&ctx->others, static_cast<int32_t>(sizeof(OtherState)));
     if (err != errNone) {
         MEM_Free(&ctx, 0, kSrc, __LINE__);
         return err;
@@ -485,7 +532,7 @@ Err SYNC_SyncFile(SyncContext* ctx, int16_t volume, const char* folder, const ch
     for (uint16_t* count : {added, removed, updated})
         if (count) *count = 0;
 
-    FileRun run{ctx, nullptr, nullptr, errFail, processed, skipped};
+    FileRun run{ctx, nullptr, nullptr, errFail, errNone, processed, skipped};
     if (!FILE_Exists(volume, folder, fileName) ||
         FILE_Open(&run.l1, volume, folder, fileName, fileModeReadWrite) != errNone) {
         trace("   Open local1 (NO) '%s' ('%s' in %hd:'%s')\n", ctx->displayName, fileName, volume,
@@ -517,5 +564,5 @@ Err SYNC_SyncFile(SyncContext* ctx, int16_t volume, const char* folder, const ch
     if (l2.folder[0] != 0 && make_folders(l2.volume, l2.folder) &&
         write_sync_time(l2.volume, l2.folder, l2.syncTime, ctx->startTime, 0))
         copy_to_install(ctx, l2, l2.syncTime);
-    return run.result;
+    return run.failure != errNone ? run.failure : run.result;
 }

@@ -120,6 +120,17 @@ bool not_in_history(Merge& m, int32_t r) {
     return m.r2 != nullptr && SYNC_FindRecord(m.ctx, m.r1, r, m.r2, m.headers, nullptr, true) < 0;
 }
 
+// True when R1's record r and its match p in L1 were both changed since the
+// last synchronisation: the other side's version is not in its history, and
+// this side's is neither in its own last export nor in the other side's
+// history. Taking either version would lose the other.
+bool changed_on_both_sides(Merge& m, int32_t r, int32_t p) {
+    if (!not_in_history(m, r)) return false;
+    SyncContext* ctx = m.ctx;
+    if (SYNC_FindRecord(ctx, m.l1, p, m.r2, m.headers, nullptr, true) >= 0) return false;
+    return m.l2 == nullptr || SYNC_FindRecord(ctx, m.l1, p, m.l2, m.headers, nullptr, true) < 0;
+}
+
 void update_record(Merge& m, int32_t r, int32_t p) {
     FourCC fallback = not_in_history(m, r) ? kSyncUpdate : 0;
     FourCC d = decide(m, &m.ctx->stickyUpdate, fallback, kSyncUpdate2, kSyncUpdate, m.r1, r,
@@ -156,7 +167,9 @@ void add_record(Merge& m, int32_t r) {
 }
 
 // Step 3: every record of R1 that neither L2 nor L1 has is an update of a
-// record the match callback finds in L1, or an addition.
+// record the match callback finds in L1, or an addition. A record changed
+// on both sides is added beside this side's version, as it is without a
+// match callback.
 void add_and_update(Merge& m) {
     SyncContext* ctx = m.ctx;
     for (int32_t r = DB_RecordCount(m.r1) - 1; r >= m.headers; --r) {
@@ -166,6 +179,10 @@ void add_and_update(Merge& m) {
         int32_t p = -1;
         if (ctx->match != nullptr)
             p = SYNC_FindRecord(ctx, m.r1, r, m.l1, m.headers, nullptr, false);
+        if (p >= 0 && changed_on_both_sides(m, r, p)) {
+            trace("            Record %hd changed on both sides, keeping both\n", p);
+            p = -1;
+        }
         if (p >= 0)
             update_record(m, r, p);
         else
