@@ -2,6 +2,7 @@
 // instructions, against FIPS-197, OpenSSL and a byte-wise reference.
 #include "tests/security/cipher_oracle.h"
 
+#include "vesk/plat_src/security/cipher_constants.h"
 #include "vesk/plat_src/security/enc_aes.h"
 #include "vesk/plat_src/security/enc_aes_ni.h"
 
@@ -103,8 +104,9 @@ constexpr uint32_t kBlockCounts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 
 class AesPath : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        if (ENC_AesUseInstructions(GetParam()) != GetParam())
-            GTEST_SKIP() << "this processor has no AES instructions";
+        const bool instructions = ENC_AesUseInstructions(GetParam());
+        if (GetParam() && !instructions) GTEST_SKIP() << "this processor has no AES instructions";
+        ASSERT_EQ(instructions, GetParam()) << "the tables could not be forced";
     }
     void TearDown() override { ENC_AesUseInstructions(true); }
 };
@@ -208,6 +210,31 @@ TEST(AesInstructions, BuildTheSameRoundKeysAsTheTables) {
             EXPECT_TRUE(std::equal(fast.dec, fast.dec + 44, slow.dec)) << "seed " << seed;
         }
     }
+}
+
+TEST(AesInstructions, LeaveTheRoundTablesUnreadWhileTheSwitchForcesTheTables) {
+    // The instructions compute SubBytes and MixColumns themselves; the table
+    // code reads them from the AESD body. A body with a spoilt encryption
+    // table thus tells which of the two ran. Only the first of the four
+    // tables is spoilt: the same change to all four would cancel out.
+    if (!ENC_AesUseInstructions(true)) GTEST_SKIP() << "this processor has no AES instructions";
+    Bytes spoilt = aesd_table();
+    for (size_t i = kAesdEncTables; i < kAesdEncTables + 1024; ++i)
+        spoilt[i] ^= 0x01;
+    const Bytes key = random_bytes(16, 9);
+    const Bytes plain = random_bytes(64, 10);
+    const auto encipher = [&](const Bytes& table) {
+        AesSchedule ks{};
+        Bytes data = plain;
+        ENC_AesSetKey(&ks, key.data(), table.data(), true);
+        ENC_AesBlocks(&ks, true, data.data(), 4);
+        ENC_AesWipe(&ks);
+        return data;
+    };
+    EXPECT_EQ(encipher(spoilt), openssl_aes(key, plain, true)) << "instructions";
+    ENC_AesUseInstructions(false);
+    EXPECT_NE(encipher(spoilt), openssl_aes(key, plain, true)) << "tables";
+    ENC_AesUseInstructions(true);
 }
 
 TEST(AesInstructions, AreUsedWhenTheProcessorHasThem) {
