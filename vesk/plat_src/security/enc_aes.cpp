@@ -180,7 +180,10 @@ void ENC_AesWipe(AesSchedule* schedule) {
 
 void ENC_AesCrypt(bool encipher, uint8_t* data, uint32_t length, uint8_t* work, uint32_t workSize,
                   const uint8_t key[16], const uint8_t* table, bool variant) {
-    AesSchedule ks{};
+    // ENC_AesSetKey fills every field of an unkeyed schedule: clearing the
+    // rest first would cost a noticeable share of a 2048-byte piece.
+    AesSchedule ks;
+    ks.keyed = false;
     ENC_AesSetKey(&ks, key, table, variant);
     ENC_AesApply(&ks, encipher, data, length, work, workSize);
     ENC_AesWipe(&ks);

@@ -39,13 +39,12 @@ AES_NI_TARGET inline void store_round_key(uint32_t* words, __m128i key) {
 // One step of the key expansion: SubWord(RotWord(last word)) from the
 // instruction (asked without a constant, since the variant decides where the
 // constant goes), the round constant in its word, then every word XORed with
-// all the words before it.
+// all the words before it (two shifts by one and two words).
 AES_NI_TARGET inline __m128i expand_step(__m128i key, uint32_t rcon) {
     __m128i temp = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(key, 0), 0xFF);
     temp = _mm_xor_si128(temp, _mm_set1_epi32(static_cast<int>(__builtin_bswap32(rcon))));
     key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
-    key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
-    key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+    key = _mm_xor_si128(key, _mm_slli_si128(key, 8));
     return _mm_xor_si128(key, temp);
 }
 
