@@ -178,10 +178,16 @@ TEST_P(AesPath, RoundConstantSitsInTheFirstOrLastByteByVariant) {
 
 TEST_P(AesPath, ReusedScheduleFollowsKeyAndVariant) {
     const Bytes k1 = random_bytes(16, 1), k2 = random_bytes(16, 2);
+    // Keys one byte apart from the key before them, at either end.
+    Bytes lastByte = k1, firstByte = k1;
+    lastByte[15] ^= 0x01;
+    firstByte[15] ^= 0x01;
+    firstByte[0] ^= 0x80;
     const Bytes plain = random_bytes(2048, 3);
     AesSchedule ks{};
     const std::pair<const Bytes*, bool> steps[] = {
-        {&k1, true}, {&k1, true}, {&k2, true}, {&k2, false}, {&k1, false}};
+        {&k1, true}, {&k1, true},  {&lastByte, true}, {&firstByte, true},
+        {&k2, true}, {&k2, false}, {&k1, false}};
     for (const auto& [key, variant] : steps) {
         ENC_AesSetKey(&ks, key->data(), aesd_table().data(), variant);
         Bytes reused = plain, fresh = plain;

@@ -39,10 +39,12 @@ uint32_t inv_mix_word(const uint8_t* t, uint32_t w) {
 
 bool same_key(const AesSchedule* ks, const uint8_t key[16], const uint8_t* table, bool variant) {
     if (!ks->keyed || ks->table != table || ks->variant != variant) return false;
-    uint8_t diff = 0;
-    for (unsigned i = 0; i < 16; ++i)
-        diff |= static_cast<uint8_t>(ks->key[i] ^ key[i]);
-    return diff == 0;
+    // Two words at a time, every bit looked at whatever the first difference:
+    // this runs once per record piece.
+    uint64_t held[2], given[2];
+    std::memcpy(held, ks->key, 16);
+    std::memcpy(given, key, 16);
+    return ((held[0] ^ given[0]) | (held[1] ^ given[1])) == 0;
 }
 
 // One column of a middle encryption round: the bytes come from the four

@@ -82,6 +82,14 @@ AES_NI_TARGET inline void crypt_group(bool encipher, const __m128i* rk, uint8_t*
     }
 }
 
+using GroupFn = void (*)(bool encipher, const __m128i* rk, uint8_t* at);
+
+// The group for each count of blocks left over after the groups of eight.
+constexpr GroupFn kTailGroups[kLanes] = {
+    nullptr,        crypt_group<1>, crypt_group<2>, crypt_group<3>,
+    crypt_group<4>, crypt_group<5>, crypt_group<6>, crypt_group<7>,
+};
+
 } // namespace
 
 bool ENC_AesNiAvailable() {
@@ -105,8 +113,7 @@ AES_NI_TARGET void ENC_AesNiExpand(AesSchedule* ks, const uint8_t key[16], const
     for (unsigned round = 0; round <= 10; ++round) {
         store_round_key(ks->enc + 4 * round, rk[round]);
         const __m128i k = rk[10 - round];
-        store_round_key(ks->dec + 4 * round,
-                        round == 0 || round == 10 ? k : _mm_aesimc_si128(k));
+        store_round_key(ks->dec + 4 * round, round == 0 || round == 10 ? k : _mm_aesimc_si128(k));
     }
     explicit_bzero(rk, sizeof rk);
 }
@@ -117,21 +124,11 @@ AES_NI_TARGET void ENC_AesNiBlocks(const AesSchedule* ks, bool encipher, uint8_t
     const uint32_t* words = encipher ? ks->enc : ks->dec;
     for (unsigned round = 0; round <= 10; ++round)
         rk[round] = load_round_key(words + 4 * round);
-    for (; count >= kLanes; count -= kLanes, blocks += kLanes * kAesBlockSize) {
+    for (; count >= kLanes; count -= kLanes, blocks += kLanes * kAesBlockSize)
         crypt_group<kLanes>(encipher, rk, blocks);
-    }
     // The last one to seven blocks go through together too, rather than one
     // after another.
-    switch (count) {
-    case 7: crypt_group<7>(encipher, rk, blocks); break;
-    case 6: crypt_group<6>(encipher, rk, blocks); break;
-    case 5: crypt_group<5>(encipher, rk, blocks); break;
-    case 4: crypt_group<4>(encipher, rk, blocks); break;
-    case 3: crypt_group<3>(encipher, rk, blocks); break;
-    case 2: crypt_group<2>(encipher, rk, blocks); break;
-    case 1: crypt_group<1>(encipher, rk, blocks); break;
-    default: break;
-    }
+    if (count > 0) kTailGroups[count](encipher, rk, blocks);
     explicit_bzero(rk, sizeof rk);
 }
 

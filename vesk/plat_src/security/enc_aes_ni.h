@@ -25,8 +25,7 @@ void ENC_AesNiExpand(AesSchedule* schedule, const uint8_t key[16], const uint8_t
 
 // Enciphers or deciphers count consecutive 16-byte blocks in place (ECB),
 // eight at a time where it can. Only call when ENC_AesNiAvailable() is true.
-void ENC_AesNiBlocks(const AesSchedule* schedule, bool encipher, uint8_t* blocks,
-                     uint32_t count);
+void ENC_AesNiBlocks(const AesSchedule* schedule, bool encipher, uint8_t* blocks, uint32_t count);
 
 // Allows or forbids the instructions: with allowed false the table code runs
 // even on a processor that has them, so that tests can check both paths on
