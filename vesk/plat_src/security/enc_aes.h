@@ -15,8 +15,8 @@ inline constexpr uint32_t kAesBlockSize = 16;
 // caller that enciphers many pieces can build them once per distinct key.
 // The table pointer may be used by every block operation: the AESD body must
 // stay valid as long as the schedule is used. enc and dec hold the round keys
-// as numbers (each the big-endian reading of four key bytes) on both paths. The caller owns the
-// schedule and wipes it with ENC_AesWipe when done.
+// as numbers (each the big-endian reading of four key bytes) on both paths.
+// The caller owns the schedule and wipes it with ENC_AesWipe when done.
 struct AesSchedule {
     uint32_t enc[44];
     uint32_t dec[44];
