@@ -1,7 +1,8 @@
 // Cipher throughput over 1 MB in 2048-byte pieces, the way stores are
 // converted: with a key schedule built afresh for every piece (each piece has
 // its own key) and with one schedule reused, next to OpenSSL's time for the
-// same cipher over the same bytes keyed once.
+// same cipher over the same bytes keyed once. AES runs in both variants and
+// both directions.
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/security/cipher_constants.h"
 #include "vesk/plat_src/security/enc_aes.h"
@@ -117,27 +118,29 @@ void BM_BlowfishReusedKey(benchmark::State& state) {
 
 void BM_AesFreshKey(benchmark::State& state) {
     const bool variant = state.range(0) != 0;
-    over_pieces(state, [variant](uint8_t* p, uint32_t at, uint8_t* work) {
+    const bool encipher = state.range(1) != 0;
+    over_pieces(state, [=](uint8_t* p, uint32_t at, uint8_t* work) {
         uint8_t key[16];
         piece_key(key, at);
-        ENC_AesCrypt(true, p, kPiece, work, kPiece, key, aesd().data(), variant);
+        ENC_AesCrypt(encipher, p, kPiece, work, kPiece, key, aesd().data(), variant);
     });
 }
 
 void BM_AesReusedKey(benchmark::State& state) {
     const bool variant = state.range(0) != 0;
+    const bool encipher = state.range(1) != 0;
     AesSchedule ks{};
     over_pieces(state, [&](uint8_t* p, uint32_t, uint8_t* work) {
         uint8_t key[16];
         piece_key(key, 0);
         ENC_AesSetKey(&ks, key, aesd().data(), variant);
-        ENC_AesApply(&ks, true, p, kPiece, work, kPiece);
+        ENC_AesApply(&ks, encipher, p, kPiece, work, kPiece);
     });
     ENC_AesWipe(&ks);
 }
 
 // OpenSSL over the whole megabyte in one ECB pass, keyed once.
-void openssl_ecb(benchmark::State& state, const EVP_CIPHER* cipher) {
+void openssl_ecb(benchmark::State& state, const EVP_CIPHER* cipher, bool encrypt = true) {
     if (cipher == nullptr) {
         state.SkipWithError("cipher not available in this OpenSSL");
         return;
@@ -145,13 +148,13 @@ void openssl_ecb(benchmark::State& state, const EVP_CIPHER* cipher) {
     uint8_t key[16];
     piece_key(key, 0);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, cipher, nullptr, key, nullptr);
+    EVP_CipherInit_ex(ctx, cipher, nullptr, key, nullptr, encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     Bytes& data = megabyte();
     Bytes out(kTotal + 32);
     for (auto _ : state) {
         int n = 0;
-        EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(kTotal));
+        EVP_CipherUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(kTotal));
         benchmark::DoNotOptimize(out.data());
     }
     EVP_CIPHER_CTX_free(ctx);
@@ -159,7 +162,15 @@ void openssl_ecb(benchmark::State& state, const EVP_CIPHER* cipher) {
 }
 
 void BM_OpenSslAes128Ecb(benchmark::State& state) {
-    openssl_ecb(state, EVP_aes_128_ecb());
+    openssl_ecb(state, EVP_aes_128_ecb(), state.range(0) != 0);
+}
+
+// Both variants, enciphering and deciphering.
+void aes_args(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"variant", "encipher"});
+    for (int64_t v : {1, 0})
+        for (int64_t e : {1, 0})
+            b->Args({v, e});
 }
 
 void BM_OpenSslBlowfishEcb(benchmark::State& state) {
@@ -193,7 +204,7 @@ BENCHMARK(BM_OpenSslMd5Compressions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlowfishFreshKey)->ArgName("variant")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlowfishReusedKey)->ArgName("variant")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSslBlowfishEcb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AesFreshKey)->ArgName("variant")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AesReusedKey)->ArgName("variant")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSslAes128Ecb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AesFreshKey)->Apply(aes_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AesReusedKey)->Apply(aes_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSslAes128Ecb)->ArgName("encipher")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "vesk/plat_src/security/enc_aes.h"
 
 #include "vesk/plat_src/security/cipher_constants.h"
+#include "vesk/plat_src/security/enc_aes_ni.h"
 #include "vesk/plat_src/security/enc_block.h"
 #include "vesk/plat_src/security/enc_bytes.h"
 
@@ -8,6 +9,14 @@
 #include <string.h>
 
 namespace {
+
+// Cleared only by tests, to run the table code on a processor that has the
+// AES instructions.
+bool instructions_allowed = true;
+
+bool use_instructions() {
+    return instructions_allowed && ENC_AesNiAvailable();
+}
 
 // Word x of the 256-word table number index of the group at offset.
 inline uint32_t tword(const uint8_t* table, uint32_t offset, unsigned index, uint32_t x) {
@@ -30,10 +39,12 @@ uint32_t inv_mix_word(const uint8_t* t, uint32_t w) {
 
 bool same_key(const AesSchedule* ks, const uint8_t key[16], const uint8_t* table, bool variant) {
     if (!ks->keyed || ks->table != table || ks->variant != variant) return false;
-    uint8_t diff = 0;
-    for (unsigned i = 0; i < 16; ++i)
-        diff |= static_cast<uint8_t>(ks->key[i] ^ key[i]);
-    return diff == 0;
+    // Two words at a time, every bit looked at whatever the first difference:
+    // this runs once per record piece.
+    uint64_t held[2], given[2];
+    std::memcpy(held, ks->key, 16);
+    std::memcpy(given, key, 16);
+    return ((held[0] ^ given[0]) | (held[1] ^ given[1])) == 0;
 }
 
 // One column of a middle encryption round: the bytes come from the four
@@ -100,10 +111,8 @@ void decipher_block(const AesSchedule* ks, uint8_t* block) {
     ENC_StoreBE32(block + 12, last_column(t, kAesdInvSbox, s3, s2, s1, s0) ^ rk[3]);
 }
 
-} // namespace
-
-void ENC_AesSetKey(AesSchedule* ks, const uint8_t key[16], const uint8_t* table, bool variant) {
-    if (same_key(ks, key, table, variant)) return;
+void expand_with_tables(AesSchedule* ks, const uint8_t key[16], const uint8_t* table,
+                        bool variant) {
     uint32_t* w = ks->enc;
     for (unsigned i = 0; i < 4; ++i)
         w[i] = ENC_LoadBE32(key + 4 * i);
@@ -125,6 +134,22 @@ void ENC_AesSetKey(AesSchedule* ks, const uint8_t key[16], const uint8_t* table,
             ks->dec[4 * round + j] = (round == 0 || round == 10) ? k : inv_mix_word(table, k);
         }
     }
+}
+
+} // namespace
+
+bool ENC_AesUseInstructions(bool allowed) {
+    instructions_allowed = allowed;
+    return use_instructions();
+}
+
+void ENC_AesSetKey(AesSchedule* ks, const uint8_t key[16], const uint8_t* table, bool variant) {
+    if (same_key(ks, key, table, variant)) return;
+    if (use_instructions()) {
+        ENC_AesNiExpand(ks, key, table, variant);
+    } else {
+        expand_with_tables(ks, key, table, variant);
+    }
     std::memcpy(ks->key, key, 16);
     ks->table = table;
     ks->variant = variant;
@@ -133,6 +158,10 @@ void ENC_AesSetKey(AesSchedule* ks, const uint8_t key[16], const uint8_t* table,
 
 void ENC_AesBlocks(const void* schedule, bool encipher, uint8_t* blocks, uint32_t count) {
     const auto* ks = static_cast<const AesSchedule*>(schedule);
+    if (use_instructions()) {
+        ENC_AesNiBlocks(ks, encipher, blocks, count);
+        return;
+    }
     for (uint32_t n = 0; n < count; ++n, blocks += kAesBlockSize) {
         if (encipher) {
             encipher_block(ks, blocks);
@@ -153,7 +182,10 @@ void ENC_AesWipe(AesSchedule* schedule) {
 
 void ENC_AesCrypt(bool encipher, uint8_t* data, uint32_t length, uint8_t* work, uint32_t workSize,
                   const uint8_t key[16], const uint8_t* table, bool variant) {
-    AesSchedule ks{};
+    // ENC_AesSetKey fills every field of an unkeyed schedule: clearing the
+    // rest first would cost a noticeable share of a 2048-byte piece.
+    AesSchedule ks;
+    ks.keyed = false;
     ENC_AesSetKey(&ks, key, table, variant);
     ENC_AesApply(&ks, encipher, data, length, work, workSize);
     ENC_AesWipe(&ks);

@@ -1,8 +1,10 @@
-// AES-128 driven by the lookup tables of the AESD resource. Key words, state
-// columns and tables are big-endian in both variants; the variant flag
-// decides how the round constants are read: big-endian with it (AES exactly
-// as published), little-endian without it (each constant lands in the last
-// byte of its key word).
+// AES-128 with the tables of the AESD resource. Key words, state columns and
+// tables are big-endian in both variants; the variant flag decides how the
+// round constants are read: big-endian with it (AES exactly as published),
+// little-endian without it (each constant lands in the last byte of its key
+// word). On a processor with AES instructions the key expansion and the
+// rounds run on them (enc_aes_ni.h), chosen at run time; the bytes are the
+// same either way.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +13,10 @@ inline constexpr uint32_t kAesBlockSize = 16;
 
 // The round keys of one key, with what they were made from, so that a
 // caller that enciphers many pieces can build them once per distinct key.
-// The table pointer is used by every block operation: the AESD body must
-// stay valid as long as the schedule is used. The caller owns the schedule
-// and wipes it with ENC_AesWipe when done.
+// The table pointer may be used by every block operation: the AESD body must
+// stay valid as long as the schedule is used. enc and dec hold the round keys
+// as numbers (each the big-endian reading of four key bytes) on both paths.
+// The caller owns the schedule and wipes it with ENC_AesWipe when done.
 struct AesSchedule {
     uint32_t enc[44];
     uint32_t dec[44];
