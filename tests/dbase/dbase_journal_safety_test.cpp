@@ -271,20 +271,33 @@ TEST_F(DbJournalSafety, ARemovedJournalIsOverwrittenFirst) {
     const std::string secret = "PLAIN-SECRET";
     std::string store = build_db(records_of("ab", 40));
     store.replace(store.size() - 30, secret.size(), secret);
-    write_host_file(path_, store);
-    FileRef* db = open("J.pdb");
-    ASSERT_EQ(DB_BeginAtomic(db), 0);
     // A second name for the journal shows what stays on the disk once the
-    // journal's own name is gone.
+    // journal's own name is gone. The machine stops during the close after
+    // k writes: the bytes are overwritten before the file is cut or gone.
     const std::string peek = path_ + ".peek";
-    fs::create_hard_link(path_ + "-journal", peek);
-    ASSERT_NE(read_host_file(peek).find(secret), std::string::npos) << "the journal holds it";
-    ASSERT_EQ(DB_WriteRecord(db, 1, 10, int32_t(secret.size()), "enciphered!!"), 0);
-    ASSERT_EQ(DB_CommitAtomic(db), 0);
-    FILE_Close(&db);
-    EXPECT_FALSE(journal_exists(path_));
-    EXPECT_EQ(read_host_file(peek), "") << "overwritten and cut to nothing";
-    fs::remove(peek);
+    bool sawOverwritten = false;
+    for (int k = 0;; ++k) {
+        write_host_file(path_, store);
+        FileRef* db = open("J.pdb");
+        ASSERT_EQ(DB_BeginAtomic(db), 0);
+        fs::create_hard_link(path_ + "-journal", peek);
+        ASSERT_NE(read_host_file(peek).find(secret), std::string::npos) << "the journal holds it";
+        ASSERT_EQ(DB_WriteRecord(db, 1, 10, int32_t(secret.size()), "enciphered!!"), 0);
+        ASSERT_EQ(DB_CommitAtomic(db), 0);
+        FILE_FaultInject(k);
+        FILE_Close(&db);
+        FILE_FaultInject(-1);
+        const std::string left = read_host_file(peek);
+        fs::remove(peek);
+        if (!journal_exists(path_)) {
+            EXPECT_EQ(left, "") << "overwritten and cut to nothing";
+            break;
+        }
+        if (!left.empty() && left == std::string(left.size(), '\0')) sawOverwritten = true;
+        fs::remove(path_ + "-journal");
+        ASSERT_LT(k, 20);
+    }
+    EXPECT_TRUE(sawOverwritten);
 }
 
 TEST_F(DbJournalSafety, TheWorkingImageIsWipedBeforeItIsFreed) {
