@@ -151,26 +151,44 @@ TEST_F(DbJournalSafety, AnEarlierSetAsideJournalIsKeptAndAFirstFormatOneIsNeverA
 }
 
 TEST_F(DbJournalSafety, TheFilesOwnJournalStillRollsItBack) {
-    // The machine stopped half-way through the change: the journal must
-    // recognise the torn file as its own.
-    bool sawTorn = false;
-    for (int k = 4; k < 12 && !sawTorn; ++k) {
-        write_host_file(path_, old_);
-        FileRef* db = open("J.pdb");
-        FILE_FaultInject(k);
-        Err err = DB_RemoveRecords(db, 0, 2, nullptr);
-        FILE_FaultInject(-1);
-        FILE_Close(&db);
-        if (err == 0) break;
-        if (read_host_file(path_) == old_ || !journal_pending(path_)) continue;
-        sawTorn = true;
-        db = open("J.pdb", fileModeRead);
-        EXPECT_EQ(DB_RecordCount(db), 4);
-        FILE_Close(&db);
-        EXPECT_EQ(read_host_file(path_), old_);
-        EXPECT_FALSE(fs::exists(path_ + "-journal.stale"));
+    // The machine stops after every number of writes: each torn file must
+    // be recognised as the journal's own and rolled back. Every byte of the
+    // records differs from its neighbours, so that a byte the check gets
+    // wrong shows.
+    RawDb raw;
+    for (int i = 0; i < 4; ++i) {
+        std::string data;
+        for (int b = 0; b < 30 + i; ++b) data += char(1 + (i * 61 + b * 7) % 251);
+        raw.records.push_back({data, uint8_t(i), uint32_t(i + 1)});
     }
-    EXPECT_TRUE(sawTorn) << "no stop left a torn file";
+    const std::string old = build_db(raw);
+    const std::function<Err(FileRef*)> ops[] = {
+        [](FileRef* db) { return DB_RemoveRecords(db, 0, 2, nullptr); },
+        [](FileRef* db) { return DB_InsertRecords(db, 1, 40, 2, nullptr); },
+        [](FileRef* db) { return DB_ResizeRecord(db, 3, 2, nullptr); },
+    };
+    int torn = 0;
+    for (const auto& op : ops) {
+        for (int k = 0;; ++k) {
+            write_host_file(path_, old);
+            FileRef* db = open("J.pdb");
+            FILE_FaultInject(k);
+            Err err = op(db);
+            FILE_FaultInject(-1);
+            FILE_Close(&db);
+            if (err == 0) break;
+            ASSERT_LT(k, 50);
+            if (!journal_pending(path_)) continue;
+            torn += read_host_file(path_) != old;
+            db = open("J.pdb", fileModeRead);
+            EXPECT_EQ(DB_RecordCount(db), 4) << k;
+            FILE_Close(&db);
+            EXPECT_EQ(read_host_file(path_), old) << k;
+            EXPECT_FALSE(fs::exists(path_ + "-journal.stale")) << k;
+            fs::remove(path_ + "-journal.stale");
+        }
+    }
+    EXPECT_GT(torn, 0) << "no stop left a torn file";
 }
 
 // ---- Copies --------------------------------------------------------------
