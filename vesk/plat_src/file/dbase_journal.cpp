@@ -192,7 +192,7 @@ void journal_wipe(int16_t volume, const char* dir, const char* name) {
         ok = FILE_Write(j, zeros.data(), n) == n;
         done += n;
     }
-    if (ok && FILE_Flush(j) == errNone && FILE_Truncate(j, 0) == errNone) FILE_Flush(j);
+    if (ok && FILE_Flush(j) == errNone) FILE_Truncate(j, 0);
     FILE_Close(&j);
 }
 
