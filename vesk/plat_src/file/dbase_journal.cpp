@@ -19,13 +19,14 @@
 // have been replaced since the crash (a sync copy, a copy from another
 // device): replaying old bytes into it would make a mixture that readers
 // accept. So before anything is written the replay is worked out: the file
-// it would give must have the original size and CRC-32, and when the
-// records cover the whole original file (then they say nothing about which
-// file this is) the database must also still be the same host file
-// (device and inode). A journal that fails the check is renamed aside
-// ("<database>-journal.stale", or ".stale2" and on when that is taken),
-// never deleted, and reported on the debug channel REPO and by
-// errDbJournalStale.
+// it would give must have the original size and CRC-32, and the database
+// must still be the same host file (device and inode). On FAT and exFAT,
+// whose inode numbers change when a card is mounted again, the contents
+// alone decide, unless the records cover the whole original file (then
+// they say nothing about which file this is). A journal that fails the
+// check is renamed aside ("<database>-journal.stale", or ".stale2" and on
+// when that is taken), never deleted, and reported on the debug channel
+// REPO and by errDbJournalStale.
 //
 // Rolling back writes every trusted record back, cuts the database to its
 // original size and flushes it; then the journal's magic is wiped (flushed:
