@@ -71,7 +71,7 @@ class DbTest : public ::testing::Test {
     // magic wiped.
     bool journal_pending(const std::string& hostPath) {
         return journal_exists(hostPath) &&
-               read_host_file(hostPath + "-journal").compare(0, 8, "VeskJrn1") == 0;
+               read_host_file(hostPath + "-journal").compare(0, 8, "VeskJrn2") == 0;
     }
 
   private:

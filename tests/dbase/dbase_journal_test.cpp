@@ -122,13 +122,13 @@ TEST_F(DbJournal, DamagedJournalsAreIgnoredAndRemoved) {
     FILE_Close(&db);
     ASSERT_TRUE(journal_exists(path_));
     std::string journal = read_host_file(path_ + "-journal");
-    ASSERT_GT(journal.size(), 32u);
+    ASSERT_GT(journal.size(), 40u);
     struct Case {
         const char* what;
         std::string bytes;
     } cases[] = {
         {"torn header", journal.substr(0, 20)},
-        {"bad header checksum", journal.substr(0, 28) + "XXXX" + journal.substr(32)},
+        {"bad header checksum", journal.substr(0, 36) + "XXXX" + journal.substr(40)},
         {"empty", ""},
     };
     const std::string garbage = "garbage that must never be written back into the database";

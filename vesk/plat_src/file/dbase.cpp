@@ -130,9 +130,12 @@ DbState* state_of(DbRef* db, Err* err) {
         FILE_SetCloseHook(close_hook);
         st->needsRecovery = true;
     }
-    if (st->needsRecovery && recover(st) != errNone) {
-        *err = errDbJournal;
-        return nullptr;
+    if (st->needsRecovery) {
+        Err e = recover(st);
+        if (e != errNone) {
+            *err = e;
+            return nullptr;
+        }
     }
     return st;
 }

@@ -19,7 +19,13 @@
 // file is kept for the next change and deleted when the database is
 // closed. When a database is first used after it was opened and a journal
 // is present, the database is rolled back first, so a crash at any point
-// leaves either the old or the new database. DB_BeginAtomic wraps many
+// leaves either the old or the new database. A journal is applied only to
+// the file it was made for: one that does not match the file beside it
+// (the database was replaced after a crash) is renamed aside to
+// "<file>-journal.stale" (or ".stale2" and on), reported on the debug
+// channel REPO, and that first use fails with errDbJournalStale; the next
+// use goes ahead on the file as it is. Journals are work files of the file
+// system (FILE_OpenWorkFile): they never take one of the callers' slots. DB_BeginAtomic wraps many
 // changes (record writes included) in one journal, making them
 // all-or-nothing; while it is open, a database of up to a few megabytes is
 // worked on as a copy in memory (every opener of the file reads it there)
@@ -45,6 +51,7 @@ constexpr Err errDbRun = 0xF689;         // a record index or run outside the da
 constexpr Err errDbNotDatabase = 0xF68A; // the file is not a database
 constexpr Err errDbDamaged = 0xF68B;     // the header or record list is damaged
 constexpr Err errDbJournal = 0xF68C;     // a pending journal could not be rolled back
+constexpr Err errDbJournalStale = 0xF68D; // a journal not made for this file was set aside
 
 // An open database: the FileRef itself. The layer keeps the database kind
 // (dbKind: 0 unknown, 1 record database, 2 resource database), the index of
@@ -108,7 +115,8 @@ struct DbRecord {
 // 'Riff', everything else 0), 0 for anything else (every output 0). name
 // receives kDbNameSize bytes, always NUL-terminated. attributes is the
 // library word. Every output may be null. The file position is kept.
-// 0; errDbJournal when a pending journal could not be rolled back.
+// 0; errDbJournal when a pending journal could not be rolled back;
+// errDbJournalStale when it did not belong to the file and was set aside.
 Err DB_GetInfo(DbRef* db, FourCC* kind, char* name, uint16_t* attributes, uint16_t* version,
                uint32_t* modDate, uint32_t* createDate, uint32_t* backupDate, FourCC* type,
                FourCC* creator);
@@ -250,6 +258,16 @@ Err DB_CommitAtomic(DbRef* db);
 // operation is open; errDbJournal when the rollback failed (it is retried
 // when the database is next used or opened).
 Err DB_RollbackAtomic(DbRef* db);
+
+// ---- Recovery ------------------------------------------------------------
+
+// Rolls a pending journal of db's file back now (what the first use of a
+// database does anyway), for callers that read the file's bytes directly,
+// such as a whole-file copy. 0 (also when there is nothing to do);
+// errDbJournal when the rollback failed (the file may be torn);
+// errDbJournalStale when the journal did not belong to the file and was set
+// aside (the file is left as it is).
+Err DB_Recover(DbRef* db);
 
 // ---- Names ---------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string.h>
 
 namespace dbase {
 namespace {
@@ -22,6 +23,13 @@ void report(const ProgressRecord* progress, int32_t total, int32_t done) {
 
 int32_t min32(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t max32(int32_t a, int32_t b) { return a > b ? a : b; }
+
+// Frees an image block, wiped first: after a decipher it holds every
+// secret of the store in the clear.
+void free_wiped(uint8_t** image, int32_t capacity) {
+    if (*image != nullptr && capacity > 0) explicit_bzero(*image, size_t(capacity));
+    MEM_Free(image, 0, kSrc, __LINE__);
+}
 
 void forget_span(DbState* st, int32_t i) { st->changed[i] = st->changed[--st->changedCount]; }
 
@@ -67,7 +75,12 @@ bool image_room(DbState* st, int64_t end) {
         int64_t grown = int64_t(st->imageCapacity) * 2;
         if (grown < end) grown = end;
         if (grown > kMemMaxBlock) grown = kMemMaxBlock;
-        if (MEM_Realloc(&st->image, int32_t(grown), 0, false, 0, kSrc, __LINE__) == errNone) {
+        // Moved by hand: a reallocation would free the old block unwiped.
+        uint8_t* bigger = nullptr;
+        if (MEM_Alloc(&bigger, int32_t(grown), 0, false, 0, kSrc, __LINE__) == errNone) {
+            std::memcpy(bigger, st->image, size_t(st->imageSize));
+            free_wiped(&st->image, st->imageCapacity);
+            st->image = bigger;
             st->imageCapacity = int32_t(grown);
             return true;
         }
@@ -124,7 +137,7 @@ Err image_write_back(DbState* st) {
     st->changedCount = 0;
     ok = ok && FILE_Truncate(db, size) == errNone;
     FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
-    MEM_Free(&image, 0, kSrc, __LINE__);
+    free_wiped(&image, st->imageCapacity);
     st->imageSize = 0;
     st->imageCapacity = 0;
     return ok ? errNone : errFileWriteFailed;
@@ -132,7 +145,7 @@ Err image_write_back(DbState* st) {
 
 void image_drop(DbState* st) {
     if (st->image != nullptr) {
-        MEM_Free(&st->image, 0, kSrc, __LINE__);
+        free_wiped(&st->image, st->imageCapacity);
         --g_liveImages;
     }
     st->image = nullptr;

@@ -2,8 +2,10 @@
 // built on it.
 //
 // Journal file "<database>-journal", beside the database:
-//   header (32 bytes): magic "VeskJrn1", nonce (u32), original size of the
-//     database (u32), 12 reserved zero bytes, CRC-32 of bytes 0..27 (u32);
+//   header (40 bytes): magic "VeskJrn2", nonce (u32), original size of the
+//     database (u32), CRC-32 of the whole original database (u32), device
+//     (u64) and inode (u64) of the database file, CRC-32 of bytes 0..35
+//     (u32);
 //   then records: offset (u32), length (u32), CRC-32 over the nonce, offset,
 //     length and data (u32), then length bytes: what the database held at
 //     that offset before the change.
@@ -13,6 +15,19 @@
 // flushed before the database is overwritten, a record that was torn never
 // covers bytes that were changed.
 //
+// A journal is applied only to the file it was made for. The database may
+// have been replaced since the crash (a sync copy, a copy from another
+// device): replaying old bytes into it would make a mixture that readers
+// accept. So before anything is written the replay is worked out: the file
+// it would give must have the original size and CRC-32, and the database
+// must still be the same host file (device and inode). On FAT and exFAT,
+// whose inode numbers change when a card is mounted again, the contents
+// alone decide, unless the records cover the whole original file (then
+// they say nothing about which file this is). A journal that fails the
+// check is renamed aside ("<database>-journal.stale", or ".stale2" and on
+// when that is taken), never deleted, and reported on the debug channel
+// REPO and by errDbJournalStale.
+//
 // Rolling back writes every trusted record back, cuts the database to its
 // original size and flushes it; then the journal's magic is wiped (flushed:
 // from then on the change is final either way) and the file deleted.
@@ -20,18 +35,33 @@
 // A change that completes wipes the magic the same way but keeps the file
 // open for the next change of the same database, which writes its header
 // and records over the old ones (their nonce no longer matches); the file
-// is deleted when the last opener of the database closes.
+// is deleted when the last opener of the database closes. A journal holds
+// the bytes of the database before the change (the plain records, before
+// a store is enciphered), so it is overwritten with zeros, flushed and cut
+// to nothing before it is deleted. Journal files are work files of the
+// file system: they take slots of their own and never count against the
+// callers' open files.
 #include "vesk/plat_src/file/crc32.h"
 #include "vesk/plat_src/file/dbase_internal.h"
 
+#include "vesk/common/debug.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace dbase {
 namespace {
 
-constexpr char kMagic[8] = {'V', 'e', 's', 'k', 'J', 'r', 'n', '1'};
-constexpr int32_t kJournalHeader = 32;
+constexpr char kMagic[8] = {'V', 'e', 's', 'k', 'J', 'r', 'n', '2'};
+// The first format, without the identity of its database: never applied.
+constexpr char kMagicV1[8] = {'V', 'e', 's', 'k', 'J', 'r', 'n', '1'};
+constexpr int32_t kJournalHeader = 40;
+constexpr int32_t kHeaderCrcAt = 36;
+constexpr int32_t kStaleNames = 99;
 constexpr int32_t kRecordHeader = 12;
 constexpr int32_t kJournalChunk = 65536;
 
@@ -44,6 +74,42 @@ void put32(uint8_t* p, uint32_t v) {
 uint32_t get32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
+void put64(uint8_t* p, uint64_t v) {
+    put32(p, uint32_t(v >> 32));
+    put32(p + 4, uint32_t(v));
+}
+uint64_t get64(const uint8_t* p) { return (uint64_t(get32(p)) << 32) | get32(p + 4); }
+
+// Scratch that held database bytes is wiped before it is given back.
+void wipe(std::vector<uint8_t>& buf) {
+    if (!buf.empty()) explicit_bzero(buf.data(), buf.size());
+}
+
+// The host file behind an open database: device and inode, 0 when unknown.
+struct HostId {
+    uint64_t device;
+    uint64_t inode;
+};
+HostId host_id(const DbRef* db) {
+    struct stat st;
+    if (db->hostFile < 0 || fstat(db->hostFile, &st) != 0) return HostId{0, 0};
+    return HostId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+// What the journal knows of the database it was made for.
+struct JournalHead {
+    uint32_t nonce;
+    int32_t origSize;
+    uint32_t origCrc;
+    HostId id;
+};
+
+// One trusted record: len bytes for offset off, kept at journal offset at.
+struct Piece {
+    int32_t off;
+    int32_t len;
+    int32_t at;
+};
 
 uint32_t record_crc(uint32_t nonce, const uint8_t* head, const uint8_t* data, int32_t len) {
     uint8_t n[4];
@@ -111,9 +177,29 @@ bool journal_invalidate(FileRef* j) {
     return true;
 }
 
-// Deletes the journal file of db. The openers of the same database that
-// kept the file for their next change let go of it first, so that none
-// goes on writing a journal that no longer has a name.
+// Overwrites the journal file with zeros, flushes it and cuts it to
+// nothing, so that the bytes it saved do not stay on the disk once its name
+// is gone. The magic goes first: a wipe cut short leaves no journal that
+// would be applied.
+void journal_wipe(int16_t volume, const char* dir, const char* name) {
+    FileRef* j = nullptr;
+    if (FILE_OpenWorkFile(&j, volume, dir, name, fileModeReadWrite) != errNone) return;
+    int32_t size = FILE_Size(j);
+    std::vector<uint8_t> zeros(size_t(size < kJournalChunk ? (size > 0 ? size : 1) : kJournalChunk));
+    bool ok = true;
+    FILE_Seek(j, 0, fileSeekStart);
+    for (int32_t done = 0; ok && done < size;) {
+        int32_t n = size - done < int32_t(zeros.size()) ? size - done : int32_t(zeros.size());
+        ok = FILE_Write(j, zeros.data(), n) == n;
+        done += n;
+    }
+    if (ok && FILE_Flush(j) == errNone) FILE_Truncate(j, 0);
+    FILE_Close(&j);
+}
+
+// Deletes the journal file of db, wiped first. The openers of the same
+// database that kept the file for their next change let go of it first,
+// so that none goes on writing a journal that no longer has a name.
 void journal_delete(const DbRef* db) {
     char dir[kFileHostPathMax];
     char name[kFileHostPathMax];
@@ -124,27 +210,38 @@ void journal_delete(const DbRef* db) {
         s->spareJournal = nullptr;
         FILE_Close(&j);
     }
+    journal_wipe(db->volume, dir, name);
     FILE_Delete(db->volume, dir, name);
 }
 
-// Checks the header of an open journal. True with the nonce and original
-// size when it is intact.
-bool read_header(FileRef* j, uint32_t* nonce, int32_t* origSize) {
+// Checks the header of an open journal. True with what it knows of its
+// database when it is intact.
+bool read_header(FileRef* j, JournalHead* head) {
     uint8_t h[kJournalHeader];
     FILE_Seek(j, 0, fileSeekStart);
     if (FILE_Read(j, h, kJournalHeader) != kJournalHeader) return false;
     if (std::memcmp(h, kMagic, 8) != 0) return false;
-    if (crc32_update(0, h, 28) != get32(h + 28)) return false;
+    if (crc32_update(0, h, kHeaderCrcAt) != get32(h + kHeaderCrcAt)) return false;
     uint32_t size = get32(h + 12);
     if (size > 0x7FFFFFFFu) return false;
-    *nonce = get32(h + 8);
-    *origSize = int32_t(size);
+    head->nonce = get32(h + 8);
+    head->origSize = int32_t(size);
+    head->origCrc = get32(h + 16);
+    head->id = HostId{get64(h + 20), get64(h + 28)};
     return true;
 }
 
-// Writes every trusted record of j back into target and cuts target to its
-// original size. False when target could not be written.
-bool replay(FileRef* j, FileRef* target, uint32_t nonce, int32_t origSize) {
+// Whether the journal is of the first format, whose database cannot be
+// told.
+bool is_first_format(FileRef* j) {
+    uint8_t h[8];
+    FILE_Seek(j, 0, fileSeekStart);
+    return FILE_Read(j, h, 8) == 8 && std::memcmp(h, kMagicV1, 8) == 0;
+}
+
+// Collects the trusted records of j, in journal order; the first record
+// that is torn or does not fit the original file ends them.
+void trusted_pieces(FileRef* j, const JournalHead& head, std::vector<Piece>* pieces) {
     std::vector<uint8_t> buf(kRecordHeader + kJournalChunk);
     int32_t at = kJournalHeader;
     for (;;) {
@@ -152,36 +249,164 @@ bool replay(FileRef* j, FileRef* target, uint32_t nonce, int32_t origSize) {
         if (FILE_Read(j, buf.data(), kRecordHeader) != kRecordHeader) break;
         uint32_t off = get32(buf.data());
         uint32_t len = get32(buf.data() + 4);
-        if (len == 0 || len > uint32_t(kJournalChunk) || off > uint32_t(origSize) ||
-            len > uint32_t(origSize) - off)
+        if (len == 0 || len > uint32_t(kJournalChunk) || off > uint32_t(head.origSize) ||
+            len > uint32_t(head.origSize) - off)
             break;
         uint8_t* data = buf.data() + kRecordHeader;
         if (FILE_Read(j, data, int32_t(len)) != int32_t(len)) break;
-        if (record_crc(nonce, buf.data(), data, int32_t(len)) != get32(buf.data() + 8)) break;
-        if (!write_at(target, int32_t(off), data, int32_t(len))) return false;
+        if (record_crc(head.nonce, buf.data(), data, int32_t(len)) != get32(buf.data() + 8)) break;
+        pieces->push_back(Piece{int32_t(off), int32_t(len), at + kRecordHeader});
         at += kRecordHeader + int32_t(len);
     }
-    if (FILE_Truncate(target, origSize) != errNone) return false;
+    wipe(buf);
+}
+
+// Whether the pieces cover every byte of [0, size).
+bool covers_all(std::vector<Piece> pieces, int32_t size) {
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.off < b.off; });
+    int32_t reached = 0;
+    for (const Piece& p : pieces) {
+        if (p.off > reached) return false;
+        if (p.off + p.len > reached) reached = p.off + p.len;
+    }
+    return reached >= size;
+}
+
+// The CRC-32 of the file that replaying the pieces would give: the
+// target's bytes (zeros past its end, as cutting to a longer length
+// gives) under the pieces, later pieces over earlier ones, up to the
+// original size. False when a read fails.
+bool replayed_crc(FileRef* j, DbRef* target, const JournalHead& head,
+                  const std::vector<Piece>& pieces, uint32_t* crc) {
+    std::vector<uint8_t> buf(static_cast<size_t>(kJournalChunk));
+    int32_t have = FILE_Size(target);
+    bool ok = have >= 0;
+    *crc = 0;
+    for (int32_t pos = 0; ok && pos < head.origSize; pos += kJournalChunk) {
+        int32_t n = head.origSize - pos < kJournalChunk ? head.origSize - pos : kJournalChunk;
+        std::memset(buf.data(), 0, size_t(n));
+        int32_t fromFile = have - pos < n ? have - pos : n;
+        if (fromFile > 0) {
+            FILE_Seek(target, pos, fileSeekStart);
+            ok = FILE_Read(target, buf.data(), fromFile) == fromFile;
+        }
+        for (size_t k = 0; ok && k < pieces.size(); ++k) {
+            const Piece& p = pieces[k];
+            int32_t from = p.off > pos ? p.off : pos;
+            int32_t to = p.off + p.len < pos + n ? p.off + p.len : pos + n;
+            if (from >= to) continue;
+            FILE_Seek(j, p.at + (from - p.off), fileSeekStart);
+            ok = FILE_Read(j, buf.data() + (from - pos), to - from) == to - from;
+        }
+        if (ok) *crc = crc32_update(*crc, buf.data(), size_t(n));
+    }
+    wipe(buf);
+    return ok;
+}
+
+// Whether the host keeps a file's inode number for the file's life. FAT
+// and exFAT (memory cards, also through FUSE) make the numbers up anew when
+// the card is mounted again, so there only the contents can tell.
+bool lasting_inodes(const DbRef* db) {
+    constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+    struct statfs fs;
+    if (fstatfs(db->hostFile, &fs) != 0) return false;
+    long type = long(fs.f_type);
+    return type != kMsdos && type != kExfat && type != kFuse;
+}
+
+// Whether the journal was made for the file db is open on now: replaying
+// it must give back exactly the original file, and the database must be
+// the same host file (device and inode). Where inode numbers do not last,
+// the contents alone decide, unless the records cover all of the original
+// file and so say nothing about which file this is.
+bool journal_matches(FileRef* j, DbRef* db, const JournalHead& head,
+                     const std::vector<Piece>& pieces) {
+    uint32_t crc = 0;
+    if (!replayed_crc(j, db, head, pieces, &crc) || crc != head.origCrc) return false;
+    HostId now = host_id(db);
+    if (now.device == head.id.device && now.inode == head.id.inode) return true;
+    return !lasting_inodes(db) && !covers_all(pieces, head.origSize);
+}
+
+// Writes the pieces of j back into target and cuts target to its original
+// size. False when target could not be written.
+bool replay(FileRef* j, FileRef* target, const JournalHead& head,
+            const std::vector<Piece>& pieces) {
+    std::vector<uint8_t> buf(static_cast<size_t>(kJournalChunk));
+    bool ok = true;
+    for (size_t k = 0; ok && k < pieces.size(); ++k) {
+        const Piece& p = pieces[k];
+        FILE_Seek(j, p.at, fileSeekStart);
+        ok = FILE_Read(j, buf.data(), p.len) == p.len && write_at(target, p.off, buf.data(), p.len);
+    }
+    wipe(buf);
+    if (!ok || FILE_Truncate(target, head.origSize) != errNone) return false;
     return FILE_Flush(target) == errNone;
 }
 
-// Rolls back the journal of st's file, if one is there. Detaches held
-// records, whose bytes and places are no longer what they were taken from.
-Err roll_back(DbState* st) {
+// Renames the journal of db aside (it does not belong to the file beside
+// it) under the first free name of "<journal>.stale", "<journal>.stale2"
+// and on, and reports it on REPO. False when it could not be renamed.
+bool set_aside(const DbRef* db, const char* dir, const char* name) {
+    char aside[kFileHostPathMax];
+    bool moved = false;
+    for (int32_t n = 1; !moved && n <= kStaleNames; ++n) {
+        if (n == 1)
+            STR_Printf(aside, sizeof aside, "%s.stale", name);
+        else
+            STR_Printf(aside, sizeof aside, "%s.stale%ld", name, long(n));
+        if (FILE_Exists(db->volume, dir, aside)) continue;
+        moved = FILE_Rename(db->volume, dir, name, aside) == errNone;
+        if (!moved) break;
+    }
+    if (moved)
+        DBG_Print(FCC("REPO"), 0, 0, 0,
+                  "Journal %s does not belong to database %s: not applied, set aside as %s\n",
+                  name, FILE_HostPath(db), aside);
+    else
+        DBG_Print(FCC("REPO"), 0, 0, 0,
+                  "Journal %s does not belong to database %s: not applied, could not be set aside\n",
+                  name, FILE_HostPath(db));
+    return moved;
+}
+
+// Rolls back the journal of st's file, if one is there and belongs to it.
+// Detaches held records, whose bytes and places are no longer what they
+// were taken from. 0; errDbJournal when the rollback could not be done;
+// errDbJournalStale when the journal was not the file's and was set aside
+// (*settled tells whether it is out of the way now).
+Err roll_back(DbState* st, bool* settled) {
+    *settled = true;
     DbRef* db = st->ref;
     char dir[kFileHostPathMax];
     char name[kFileHostPathMax];
     if (!journal_location(db, dir, sizeof dir, name, sizeof name)) return errNone;
     if (!FILE_Exists(db->volume, dir, name)) return errNone;
     FileRef* j = nullptr;
-    if (FILE_Open(&j, db->volume, dir, name, fileModeReadWrite) != errNone) return errDbJournal;
-    uint32_t nonce = 0;
-    int32_t origSize = 0;
-    if (!read_header(j, &nonce, &origSize)) {
-        // Torn before anything was changed, or already retired.
+    if (FILE_OpenWorkFile(&j, db->volume, dir, name, fileModeReadWrite) != errNone) {
+        *settled = false;
+        return errDbJournal;
+    }
+    JournalHead head{};
+    if (!read_header(j, &head)) {
+        bool old = is_first_format(j);
         FILE_Close(&j);
+        if (old) {
+            *settled = set_aside(db, dir, name);
+            return errDbJournalStale;
+        }
+        // Torn before anything was changed, or already retired.
         journal_delete(db);
         return errNone;
+    }
+    std::vector<Piece> pieces;
+    trusted_pieces(j, head, &pieces);
+    if (!journal_matches(j, db, head, pieces)) {
+        FILE_Close(&j);
+        *settled = set_aside(db, dir, name);
+        return errDbJournalStale;
     }
     FileRef* target = db;
     FileRef* own = nullptr;
@@ -190,17 +415,21 @@ Err roll_back(DbState* st) {
         const char* base = std::strrchr(path, '/') + 1;
         char dbDir[kFileHostPathMax];
         std::memcpy(dbDir, dir, std::strlen(dir) + 1);
-        if (FILE_Open(&own, db->volume, dbDir, base, fileModeReadWrite) != errNone) {
+        if (FILE_OpenWorkFile(&own, db->volume, dbDir, base, fileModeReadWrite) != errNone) {
             FILE_Close(&j);
+            *settled = false;
             return errDbJournal;
         }
         target = own;
     }
     int32_t keep = FILE_Tell(db);
-    bool ok = replay(j, target, nonce, origSize) && journal_invalidate(j);
+    bool ok = replay(j, target, head, pieces) && journal_invalidate(j);
     FILE_Close(&j);
     if (own != nullptr) FILE_Close(&own);
-    if (!ok) return errDbJournal;
+    if (!ok) {
+        *settled = false;
+        return errDbJournal;
+    }
     journal_delete(db);
     FILE_Size(db); // the host's size, not the one recorded before
     FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
@@ -217,7 +446,25 @@ Err write_journal(DbState* st, const void* bytes, int32_t len) {
     return errNone;
 }
 
+// The CRC-32 of the first size bytes of db's file as they are now (the
+// image's when there is one). False when they cannot be read.
+bool file_crc(DbRef* db, int32_t size, uint32_t* crc) {
+    std::vector<uint8_t> buf(size_t(size < kJournalChunk ? (size > 0 ? size : 1) : kJournalChunk));
+    bool ok = true;
+    *crc = 0;
+    for (int32_t pos = 0; ok && pos < size;) {
+        int32_t n = size - pos < int32_t(buf.size()) ? size - pos : int32_t(buf.size());
+        ok = read_at(db, pos, buf.data(), n);
+        if (ok) *crc = crc32_update(*crc, buf.data(), size_t(n));
+        pos += n;
+    }
+    wipe(buf);
+    return ok;
+}
+
 Err open_journal(DbState* st, int32_t origSize) {
+    uint32_t origCrc = 0;
+    if (!file_crc(st->ref, origSize, &origCrc)) return errFileReadShort;
     FileRef* j = st->spareJournal;
     st->spareJournal = nullptr;
     bool reused = j != nullptr;
@@ -225,18 +472,22 @@ Err open_journal(DbState* st, int32_t origSize) {
         char dir[kFileHostPathMax];
         char name[kFileHostPathMax];
         if (!journal_location(st->ref, dir, sizeof dir, name, sizeof name)) return errNone;
-        Err err = FILE_Open(&j, st->ref->volume, dir, name, fileModeReadWrite);
+        Err err = FILE_OpenWorkFile(&j, st->ref->volume, dir, name, fileModeReadWrite);
         if (err != errNone) return err;
     }
     st->journal = j;
     st->journalSize = 0;
     st->nonce = next_nonce();
     if (!reused && FILE_Truncate(j, 0) != errNone) return errFileWriteFailed;
+    HostId id = host_id(st->ref);
     uint8_t h[kJournalHeader] = {};
     std::memcpy(h, kMagic, 8);
     put32(h + 8, st->nonce);
     put32(h + 12, uint32_t(origSize));
-    put32(h + 28, crc32_update(0, h, 28));
+    put32(h + 16, origCrc);
+    put64(h + 20, id.device);
+    put64(h + 28, id.inode);
+    put32(h + kHeaderCrcAt, crc32_update(0, h, kHeaderCrcAt));
     return write_journal(st, h, kJournalHeader);
 }
 
@@ -260,8 +511,9 @@ Err undo_now(DbState* st) {
     image_drop(st);
     if (st->journal != nullptr) FILE_Close(&st->journal);
     st->atomicDepth = 0;
-    Err err = roll_back(st);
-    st->needsRecovery = err != errNone;
+    bool settled = true;
+    Err err = roll_back(st, &settled);
+    st->needsRecovery = !settled;
     return err;
 }
 
@@ -323,8 +575,9 @@ void release_journal(DbState* st) {
 
 Err recover(DbState* st) {
     if (journal_owned_elsewhere(st)) return errNone;
-    Err err = roll_back(st);
-    st->needsRecovery = err != errNone;
+    bool settled = true;
+    Err err = roll_back(st, &settled);
+    st->needsRecovery = !settled;
     return err;
 }
 
@@ -352,11 +605,15 @@ Err journal_save(DbState* st, int32_t off, int32_t len, const uint8_t* data) {
         put32(buf.data() + 4, uint32_t(n));
         put32(buf.data() + 8, record_crc(st->nonce, buf.data(), body, n));
         Err err = write_journal(st, buf.data(), kRecordHeader + n);
-        if (err != errNone) return err;
+        if (err != errNone) {
+            wipe(buf);
+            return err;
+        }
         off += n;
         len -= n;
         if (data != nullptr) data += n;
     }
+    wipe(buf);
     return errNone;
 }
 
@@ -391,6 +648,11 @@ Err abandon_changes(DbState* st) {
 } // namespace dbase
 
 using namespace dbase;
+
+Err DB_Recover(DbRef* db) {
+    Err err = errNone;
+    return state_of(db, &err) != nullptr ? errNone : err;
+}
 
 Err DB_BeginAtomic(DbRef* db) {
     Err err = errNone;
@@ -452,5 +714,6 @@ Err DB_RollbackAtomic(DbRef* db) {
         return errNone;
     }
     st->atomicFailed = errNone;
-    return undo_now(st) == errNone ? errNone : errDbJournal;
+    Err undo = undo_now(st);
+    return undo == errNone || undo == errDbJournalStale ? undo : errDbJournal;
 }

@@ -33,7 +33,7 @@ void copy_name(char* dst, const char* src, size_t size) {
 }
 
 int slot_of(FileGlobals* g, const FileRef* ref) {
-    for (int i = 0; i < kFileMaxOpen; ++i)
+    for (int i = 0; i < kFileSlots; ++i)
         if (g->open[i] == ref) return i;
     return -1;
 }
@@ -51,15 +51,18 @@ void empty_blocks(FileReadCache& c) {
 // serve the old bytes of it from its blocks.
 void forget_reads_of(FileGlobals* g, const FileRef* ref) {
     const FileReadCache& changed = cache_of(g, ref);
-    for (int i = 0; i < kFileMaxOpen; ++i) {
+    for (int i = 0; i < kFileSlots; ++i) {
         FileReadCache& c = g->readCache[i];
         if (g->open[i] && !is_ram(g->open[i]) && c.device == changed.device && c.inode == changed.inode)
             empty_blocks(c);
     }
 }
 
-int free_slot(FileGlobals* g) {
-    for (int i = 0; i < kFileMaxOpen; ++i)
+// A free slot among the callers' ones, or among the work files' ones.
+int free_slot(FileGlobals* g, bool work) {
+    int first = work ? kFileMaxOpen : 0;
+    int end = work ? kFileSlots : kFileMaxOpen;
+    for (int i = first; i < end; ++i)
         if (!g->open[i]) return i;
     return -1;
 }
@@ -300,6 +303,9 @@ void release(FileGlobals* g, FileRef* ref) {
     if (g_closeHook) g_closeHook(ref);
     int slot = slot_of(g, ref);
     if (slot >= 0) {
+        // The blocks may hold deciphered records.
+        if (g->readCache[slot].data)
+            explicit_bzero(g->readCache[slot].data, kFileReadBlock * kFileReadBlocks);
         MEM_Free(&g->readCache[slot].data, 0, kSrc, __LINE__);
         g->open[slot] = nullptr;
     }
@@ -382,13 +388,16 @@ Err FILE_Shutdown() {
     return errNone;
 }
 
-Err FILE_Open(FileRef** out, int16_t volume, const char* dir, const char* name, int16_t mode) {
+namespace {
+
+Err open_in_slot(FileRef** out, int16_t volume, const char* dir, const char* name, int16_t mode,
+                  bool work) {
     if (out) *out = nullptr;
     FileGlobals* g = file_globals();
     if (!g) return errFileNotStarted;
     if (!out || !file_volume(g, volume) || mode < fileModeRead || mode > fileModeReadWrite)
         return errFileBadVolume;
-    int slot = free_slot(g);
+    int slot = free_slot(g, work);
     if (slot < 0 || !name || name[0] == 0) return errFileCannotOpen;
     FileRef* ref = nullptr;
     Err err = MEM_Alloc(&ref, static_cast<int32_t>(sizeof(FileRef)), 0, true, 0, kSrc, __LINE__);
@@ -412,12 +421,23 @@ Err FILE_Open(FileRef** out, int16_t volume, const char* dir, const char* name, 
     return errNone;
 }
 
+} // namespace
+
+Err FILE_Open(FileRef** out, int16_t volume, const char* dir, const char* name, int16_t mode) {
+    return open_in_slot(out, volume, dir, name, mode, false);
+}
+
+Err FILE_OpenWorkFile(FileRef** out, int16_t volume, const char* dir, const char* name,
+                      int16_t mode) {
+    return open_in_slot(out, volume, dir, name, mode, true);
+}
+
 Err FILE_OpenByRef(FileRef** out, int16_t /*volume*/, uint32_t /*dbRef*/, uint32_t /*reserved*/,
                    int16_t /*mode*/) {
     if (out) *out = nullptr;
     FileGlobals* g = file_globals();
     if (!g) return errFileNotStarted;
-    return free_slot(g) < 0 ? errFileCannotOpen : errFileBadVolume;
+    return free_slot(g, false) < 0 ? errFileCannotOpen : errFileBadVolume;
 }
 
 Err FILE_Close(FileRef** var) {

@@ -211,6 +211,19 @@ bool FILE_CheckName(int16_t volume, char* name, bool repair);
 [[nodiscard]] Err FILE_Open(FileRef** out, int16_t volume, const char* dir, const char* name,
                             int16_t mode);
 
+// As FILE_Open, for the library's own work files beside a file (the
+// database journal): they take slots of their own and never count against
+// the kFileMaxOpen files of the callers. Close them with FILE_Close.
+[[nodiscard]] Err FILE_OpenWorkFile(FileRef** out, int16_t volume, const char* dir,
+                                    const char* name, int16_t mode);
+
+// Whether name is one of the names the library keeps for its work files
+// beside a file: "<file>-journal" (a database's journal),
+// "<file>-journal.stale" and "<file>-journal.staleN" (a journal set aside
+// because it did not belong to the file it sits beside), and
+// "<file>-copying" (a copy being written). Listings never report them.
+bool FILE_IsWorkFileName(const char* name);
+
 // Opening by handheld database reference is not available here: *out is
 // null and the result errFileCannotOpen with no free slot, else
 // errFileBadVolume.
@@ -316,18 +329,26 @@ Err FILE_CopyRange(FileRef* src, FileRef* dst, int32_t srcOffset, int32_t dstOff
                    int32_t length, void* buffer, int32_t chunkSize, const ProgressRecord* progress);
 
 // Copies a whole file in 8192-byte chunks; the destination ends up exactly
-// as long as the source. 0; errFileCopyRefused when the source volume lacks
-// volAttrCopyFrom or the destination volume volAttrCopyTo; the FILE_Open
-// error; a FILE_CopyRange error; errFileHostRefused when the destination
-// cannot be cut to length.
+// as long as the source. A database whose change was cut short (a pending
+// journal beside it) is rolled back first, so that the copy is never torn.
+// On a host folder the copy is written beside the destination
+// ("<name>-copying"), flushed and renamed over it: the destination is
+// either the old file or the whole copy, never half of one. 0;
+// errFileCopyRefused when the source volume lacks volAttrCopyFrom or the
+// destination volume volAttrCopyTo; the FILE_Open error; a FILE_CopyRange
+// error; errFileHostRefused when the destination
+// cannot be cut to length or the copy not renamed into place;
+// errDbJournal (0xF68C) when the source's pending journal could not be
+// rolled back (nothing is copied then).
 Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, int16_t dstVolume,
                   const char* dstDir, const char* dstName, const ProgressRecord* progress);
 
 // ---- Listings -----------------------------------------------------------
 
 // Opens a listing of dir on volume; the root of volume 2 lists the drives.
-// Entries ".", "..", "Storage Card" and names of kFileListNameMax characters
-// or more are never reported. *out owns the listing until FILE_DirClose.
+// Entries ".", "..", "Storage Card", names of kFileListNameMax characters
+// or more and the library's work files (FILE_IsWorkFileName) are never
+// reported. *out owns the listing until FILE_DirClose.
 // 0; errFileDirNotFound; errFileBadVolume for the RAM disk or a bad volume.
 [[nodiscard]] Err FILE_DirOpen(DirListing** out, int16_t volume, const char* dir);
 

@@ -2,9 +2,11 @@
 #include "vesk/plat_src/file/fileio_internal.h"
 
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/file/dbase.h"
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 constexpr const char* kSrc = "../vesk/plat_src/file/fileio";
 constexpr int32_t kMinCopyBuffer = 2050;
 constexpr int32_t kFileCopyChunk = 8192;
+// A copy is written under the destination's name and this, then renamed.
+constexpr const char* kCopyingSuffix = "-copying";
 
 void report(const ProgressRecord* progress, int32_t total, int32_t done) {
     if (progress && progress->callback)
@@ -138,18 +142,38 @@ Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, in
     if (!(FILE_VolumeFlags(srcVolume) & volAttrCopyFrom) || !(FILE_VolumeFlags(dstVolume) & volAttrCopyTo))
         return errFileCopyRefused;
     FileRef* src = nullptr;
-    FileRef* dst = nullptr;
     Err err = FILE_Open(&src, srcVolume, srcDir, srcName, fileModeRead);
-    if (err == errNone) err = FILE_Open(&dst, dstVolume, dstDir, dstName, fileModeWrite);
+    if (err != errNone) return err;
+    // A database whose change was cut short holds torn bytes until its
+    // journal is rolled back; the copy must carry the whole database.
+    // A journal that was not the file's own is set aside and the file,
+    // sound as far as anyone can tell, copied as it is.
+    err = DB_Recover(src);
+    if (err == errDbJournalStale) err = errNone;
+    if (err != errNone) {
+        FILE_Close(&src);
+        return err;
+    }
+    // The RAM disk holds one file, so a copy there cannot be made beside.
+    const bool beside = dstVolume != volRamDisk && file_is_plain_name(dstName);
+    const std::string part = beside ? std::string(dstName) + kCopyingSuffix : std::string();
+    FileRef* dst = nullptr;
+    err = FILE_Open(&dst, dstVolume, dstDir, beside ? part.c_str() : dstName, fileModeWrite);
     if (err == errNone) {
         int32_t size = FILE_Size(src);
         err = size < 0 ? errFileReadShort
                        : FILE_CopyRange(src, dst, 0, 0, size, nullptr, kFileCopyChunk, progress);
-        // A longer old destination would otherwise keep its tail behind the
-        // copy, and a database's last record runs to the end of its file.
+        // A longer old file under the name would otherwise keep its tail
+        // behind the copy, and a database's last record runs to the end.
         if (err == errNone) err = FILE_Truncate(dst, size);
+        if (err == errNone && beside) err = FILE_Flush(dst);
     }
+    const bool opened = dst != nullptr;
     FILE_Close(&dst);
     FILE_Close(&src);
+    if (beside && opened) {
+        if (err == errNone) err = FILE_Rename(dstVolume, dstDir, part.c_str(), dstName);
+        if (err != errNone) FILE_Delete(dstVolume, dstDir, part.c_str());
+    }
     return err;
 }

@@ -9,6 +9,11 @@
 
 constexpr int16_t kFileVolumeSlots = 3;
 constexpr int16_t kFileMaxDrives = 26;
+// Slots for the library's own work files (FILE_OpenWorkFile), beyond the
+// callers' ones: a journal for each open database and the two files a
+// rollback opens.
+constexpr int32_t kFileWorkSlots = kFileMaxOpen + 4;
+constexpr int32_t kFileSlots = kFileMaxOpen + kFileWorkSlots;
 
 enum class VolumeKind : int16_t { none = 0, ramDisk = 1, hostFolder = 2 };
 
@@ -53,8 +58,9 @@ struct FileGlobals {
     int16_t volumeCount;
     FileDrive drives[kFileMaxDrives];
     int16_t driveCount;
-    FileRef* open[kFileMaxOpen];
-    FileReadCache readCache[kFileMaxOpen]; // beside open[], slot for slot
+    // The callers' kFileMaxOpen slots first, then the work files' slots.
+    FileRef* open[kFileSlots];
+    FileReadCache readCache[kFileSlots]; // beside open[], slot for slot
     // The RAM disk's one file.
     bool ramHeld;
     char ramName[kFileDirMax];

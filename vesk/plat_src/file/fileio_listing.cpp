@@ -21,9 +21,15 @@ namespace {
 
 constexpr const char* kSrc = "../vesk/plat_src/file/fileio";
 
+bool ends_with(const std::string& text, const char* tail) {
+    size_t n = std::strlen(tail);
+    return text.size() > n && text.compare(text.size() - n, n, tail) == 0;
+}
+
 bool listable(const std::string& name) {
     return name != "." && name != ".." && name != "Storage Card" &&
-           name.size() < static_cast<size_t>(kFileListNameMax);
+           name.size() < static_cast<size_t>(kFileListNameMax) &&
+           !FILE_IsWorkFileName(name.c_str());
 }
 
 // One entry: its name in the program's character set and as the host
@@ -97,6 +103,18 @@ void sync_folder(const std::string& dirPath) {
 }
 
 } // namespace
+
+bool FILE_IsWorkFileName(const char* name) {
+    if (!name) return false;
+    const std::string text = name;
+    if (ends_with(text, "-journal") || ends_with(text, "-copying")) return true;
+    // "<file>-journal.stale", then an optional number.
+    size_t at = text.rfind("-journal.stale");
+    if (at == std::string::npos || at == 0) return false;
+    for (size_t i = at + std::strlen("-journal.stale"); i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
 
 Err FILE_DirOpen(DirListing** out, int16_t volume, const char* dir) {
     if (out) *out = nullptr;
