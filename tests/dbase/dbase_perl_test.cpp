@@ -206,6 +206,8 @@ TEST_F(DbPerl, InfoBlocksStayBeforeTheRecordsThroughEveryChange) {
          {"aa" + z3, "bbb", "c"}},
         {"empty the first", three, [](FileRef* db) { return DB_ResizeRecord(db, 0, 0, nullptr); },
          {"", "bbb", "c"}},
+        {"grow an empty first", {"", "bbb", "c"},
+         [](FileRef* db) { return DB_ResizeRecord(db, 0, 2, nullptr); }, {z2, "bbb", "c"}},
         {"shrink the middle", three, [](FileRef* db) { return DB_ResizeRecord(db, 1, 1, nullptr); },
          {"aa", "b", "c"}},
         {"move the last to the head", three, [](FileRef* db) { return DB_MoveRecords(db, 2, 0, 1, nullptr); },
