@@ -61,7 +61,9 @@ const Case kCases[] = {
      },
      {"one", "new", "second", "third"},
      2},
-    {"remove", [](FileRef* b) { return DB_RemoveRecords(b, 0, 1, nullptr); }, {"second", "third"}, 1},
+    {"remove", [](FileRef* b) { return DB_RemoveRecords(b, 0, 1, nullptr); },
+     {"second", "third"},
+     1},
     {"grow", [](FileRef* b) { return DB_ResizeRecord(b, 0, 8, nullptr); },
      {std::string("one\0\0\0\0\0", 8), "second", "third"},
      2},
@@ -163,7 +165,8 @@ TEST_F(DbOpeners, RecordsHeldByOneOpenerFollowChangesThroughAnother) {
     DB_ReleaseRecord(&third);
     FILE_Close(&b);
     FILE_Close(&a);
-    EXPECT_EQ(datas(read_host_file(p)), (std::vector<std::string>{std::string(1, '\0'), "second", "THIRD"}));
+    EXPECT_EQ(datas(read_host_file(p)),
+              (std::vector<std::string>{std::string(1, '\0'), "second", "THIRD"}));
 }
 
 } // namespace

@@ -373,8 +373,9 @@ Err DB_MoveRecords(DbRef* db, uint16_t from, uint16_t to, uint16_t count,
     if (err == errNone) {
         std::vector<int32_t> where(size_t(hi - lo));
         for (size_t k = 0; k < perm.size(); ++k) where[size_t(perm[k] - lo)] = lo + int32_t(k);
-        remap_held_everywhere(c.st,
-                              [&](int32_t i) { return i < lo || i >= hi ? i : where[size_t(i - lo)]; });
+        remap_held_everywhere(c.st, [&](int32_t i) {
+            return i < lo || i >= hi ? i : where[size_t(i - lo)];
+        });
     }
     return err;
 }
