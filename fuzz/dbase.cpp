@@ -3,7 +3,10 @@
 // extension), opened, described, and every record is read, held, and read
 // as a store header or entry; then the records are sorted and one is
 // inserted and removed again. A journal beside the file (an input's tail,
-// when the input asks for one) exercises the rollback on open.
+// when the input asks for one) exercises the rollback on open. A second
+// opener of the file reads it before and after the changes: it must see
+// what the first one sees. A database found damaged must never give record
+// data.
 #include "source/dbase/record_store.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/dbase.h"
@@ -48,6 +51,7 @@ int16_t by_bytes(const void* a, int32_t aSize, const void* b, int32_t bSize, uin
 }
 
 void read_everything(DbRef* db) {
+    const bool damaged = DB_CheckStructure(db) == errDbDamaged;
     FourCC kind = 0;
     char name[kDbNameSize];
     DB_GetInfo(db, &kind, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -57,9 +61,10 @@ void read_everything(DbRef* db) {
         uint16_t flags = 0, cat = 0;
         DB_RecordGetAttr(db, i, &flags, &cat);
         uint8_t buf[512];
-        DB_ReadRecord(db, i, 0, sizeof buf, buf);
+        if (DB_ReadRecord(db, i, 0, sizeof buf, buf) == errNone && damaged) std::abort();
         DB_ReadRecord(db, i, size / 2, sizeof buf, buf);
         DbRecord* rec = nullptr;
+        if (damaged && DB_GetRecord(&rec, db, i, 0, 0) != nullptr) std::abort();
         if (auto* copy = static_cast<uint8_t*>(DB_GetRecord(&rec, db, i, 0, 0))) {
             if (i == 0) {
                 StoreHeader head;
@@ -81,6 +86,14 @@ void read_everything(DbRef* db) {
             DB_ReleaseRecord(&rec);
         }
     }
+}
+
+// Both openers must see the same records.
+void compare_openers(DbRef* a, DbRef* b) {
+    uint16_t count = DB_RecordCount(a);
+    if (DB_RecordCount(b) != count || DB_CheckStructure(a) != DB_CheckStructure(b)) std::abort();
+    for (uint16_t i = 0; i < count && i < 64; ++i)
+        if (DB_RecordSize(a, i) != DB_RecordSize(b, i)) std::abort();
 }
 
 } // namespace
@@ -105,12 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::remove((path + "-journal").c_str());
     if (FILE_Open(&db, volDocuments, "!", name, fileModeReadWrite) != 0) return 0;
     read_everything(db);
+    FileRef* other = nullptr;
+    if (FILE_Open(&other, volDocuments, "!", name, fileModeRead) == 0) read_everything(other);
     DB_Sort(db, by_bytes, 0);
     uint16_t count = DB_RecordCount(db);
     if (DB_InsertRecords(db, count / 2, 7, 1, nullptr) == 0) DB_RemoveRecords(db, count / 2, 1, nullptr);
     DB_MoveRecords(db, 0, count > 0 ? uint16_t(count - 1) : 0, 1, nullptr);
     DB_ResizeRecord(db, 0, 3, nullptr);
     read_everything(db);
+    if (other != nullptr) {
+        compare_openers(db, other);
+        FILE_Close(&other);
+    }
     FILE_Close(&db);
     return 0;
 }

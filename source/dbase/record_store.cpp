@@ -6,9 +6,21 @@
 
 namespace {
 
+// Whether the store's record list can be trusted: 0, or the database error
+// (errDbDamaged above all), so that a damaged store is reported as such and
+// never read as missing or blank records. A file that is not a database
+// yet (a new store) passes; the operations themselves say what they make
+// of it.
+Err sound(DbRef* db) {
+    Err err = DB_CheckStructure(db);
+    return err == errDbNotDatabase ? errNone : err;
+}
+
 // The whole of record index, read into bytes. 0, 0xFFFF when the record is
 // beyond the count, or the database error.
 Err read_whole(DbRef* db, uint16_t index, std::vector<uint8_t>& bytes) {
+    Err err = sound(db);
+    if (err != errNone) return err;
     if (index >= DB_RecordCount(db)) return errFail;
     bytes.assign(size_t(DB_RecordSize(db, index)), 0);
     if (bytes.empty()) return errNone;
@@ -52,8 +64,10 @@ Err SAFE_HeaderWrite(DbRef* db, const StoreHeader* head, const char* text) {
     std::vector<uint8_t> rec(size_t(kStoreHeadSize) + len + 1, 0);
     SAFE_HeadPack(head, rec.data());
     if (len > 0) std::memcpy(rec.data() + kStoreHeadSize, text, len);
+    Err err = sound(db);
+    if (err != errNone) return err;
     if (DB_RecordCount(db) == 0) {
-        Err err = DB_BeginAtomic(db);
+        err = DB_BeginAtomic(db);
         if (err != errNone) return err;
         err = DB_InsertRecords(db, 0, int32_t(rec.size()), 1, nullptr);
         if (err == errNone) err = DB_WriteRecord(db, 0, 0, int32_t(rec.size()), rec.data());
@@ -67,6 +81,8 @@ Err SAFE_HeaderWrite(DbRef* db, const StoreHeader* head, const char* text) {
 }
 
 Err SAFE_HeadWrite(DbRef* db, const StoreHeader* head) {
+    Err err = sound(db);
+    if (err != errNone) return err;
     if (DB_RecordCount(db) == 0 || DB_RecordSize(db, 0) < kStoreHeadSize) return errFail;
     uint8_t block[kStoreHeadSize];
     SAFE_HeadPack(head, block);
@@ -87,6 +103,8 @@ Err SAFE_EntryRead(DbRef* db, uint16_t index, char* const out[kEntryStrings],
 }
 
 Err SAFE_EntryWrite(DbRef* db, uint16_t index, const char* const strings[kEntryStrings]) {
+    Err err = sound(db);
+    if (err != errNone) return err;
     if (index == 0 || index >= DB_RecordCount(db)) return errFail;
     std::vector<uint8_t> rec(size_t(SAFE_EntrySize(strings)));
     SAFE_EntryCompose(strings, rec.data(), int32_t(rec.size()));
@@ -96,8 +114,10 @@ Err SAFE_EntryWrite(DbRef* db, uint16_t index, const char* const strings[kEntryS
 Err SAFE_EntryAppendHashText(DbRef* db, const char* line, uint16_t* index) {
     std::vector<uint8_t> rec(size_t(SAFE_EntryFromHashText(line, nullptr, 0)));
     SAFE_EntryFromHashText(line, rec.data(), int32_t(rec.size()));
+    Err err = sound(db);
+    if (err != errNone) return err;
     uint16_t at = DB_RecordCount(db);
-    Err err = DB_BeginAtomic(db);
+    err = DB_BeginAtomic(db);
     if (err != errNone) return err;
     err = DB_InsertRecords(db, at, int32_t(rec.size()), 1, nullptr);
     if (err == errNone) err = DB_WriteRecord(db, at, 0, int32_t(rec.size()), rec.data());

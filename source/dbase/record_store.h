@@ -5,6 +5,9 @@
 // Results follow the application's convention: 0 for success, 0xFFFF for a
 // store record that is missing or not what it should be, or the database
 // layer's error.
+// A store whose record list is damaged gives errDbDamaged from every
+// operation here: its records are never read as missing or blank, and
+// nothing is written into it.
 #pragma once
 
 #include "source/dbase/record_text.h"

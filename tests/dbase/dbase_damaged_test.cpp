@@ -65,15 +65,31 @@ TEST_F(DbDamaged, EveryOperationFailsCleanly) {
         EXPECT_EQ(kind, c.kind);
         EXPECT_LT(strnlen(name, kDbNameSize), size_t(kDbNameSize));
         EXPECT_EQ(DB_RecordCount(db), c.count);
+        EXPECT_EQ(DB_CheckStructure(db), c.change);
+        const bool damaged = c.change == errDbDamaged;
         for (size_t i = 0; i < c.sizes.size(); ++i) {
             EXPECT_EQ(DB_RecordSize(db, uint16_t(i)), c.sizes[i]) << i;
             char buf[16];
             Err read = DB_ReadRecord(db, uint16_t(i), 0, sizeof buf, buf);
-            EXPECT_EQ(read, c.sizes[i] > 0 ? 0 : errFileReadShort) << i;
+            EXPECT_EQ(read, damaged ? errDbDamaged : c.sizes[i] > 0 ? 0 : errFileReadShort) << i;
             DbRecord* rec = nullptr;
             void* copy = DB_GetRecord(&rec, db, uint16_t(i), 0, 0);
-            EXPECT_EQ(copy != nullptr, c.sizes[i] > 0) << i;
+            EXPECT_EQ(copy != nullptr, !damaged && c.sizes[i] > 0) << i;
             DB_ReleaseRecord(&rec);
+        }
+        if (damaged) {
+            // Not even the records whose own entries look sound read as
+            // data, and nothing is written into a list that cannot be
+            // trusted.
+            char buf[16];
+            uint16_t flags = 0, category = 0;
+            uint8_t uid[3] = {};
+            EXPECT_EQ(DB_ReadRecord(db, 0, 0, sizeof buf, buf), errDbDamaged);
+            EXPECT_EQ(DB_RecordGetAttr(db, 0, &flags, &category), errDbDamaged);
+            EXPECT_EQ(DB_RecordGetUniqueId(db, 0, uid), errDbDamaged);
+            EXPECT_EQ(DB_WriteRecord(db, 0, 0, 1, "x"), errDbDamaged);
+            EXPECT_EQ(DB_RecordSetAttr(db, 0, &flags, &category), errDbDamaged);
+            EXPECT_EQ(DB_RecordSetUniqueId(db, 0, uid), errDbDamaged);
         }
         if (c.change != 0) {
             EXPECT_EQ(DB_InsertRecords(db, 0, 4, 1, nullptr), c.change);
@@ -90,6 +106,32 @@ TEST_F(DbDamaged, EveryOperationFailsCleanly) {
             FILE_Close(&db);
         }
         EXPECT_FALSE(journal_exists(p));
+    }
+}
+
+// Damage anywhere in the list is found by the first read, whichever record
+// it asks for.
+TEST_F(DbDamaged, DamageAnywhereInTheListFailsEveryRead) {
+    RawDb raw;
+    raw.records = {{"one", 0, 0}, {"two", 0, 0}, {"three", 0, 0}};
+    const std::string good = build_db(raw);
+    const uint32_t listEnd = 78 + 3 * 8;
+    for (int broken = 0; broken < 3; ++broken) {
+        const uint32_t prev = broken == 0 ? listEnd : get_be(good, 78 + 8 * size_t(broken - 1), 4);
+        for (uint32_t offset : {listEnd - 1, prev - 1, uint32_t(good.size()) + 1}) {
+            SCOPED_TRACE("record " + std::to_string(broken) + " at " + std::to_string(offset));
+            std::string bytes = good;
+            put_be(bytes, 78 + 8 * size_t(broken), offset, 4);
+            std::string p = put_file("Broken.pdb", bytes);
+            FileRef* db = open("Broken.pdb");
+            for (uint16_t i = 0; i < 3; ++i) {
+                char buf[8];
+                EXPECT_EQ(DB_ReadRecord(db, i, 0, sizeof buf, buf), errDbDamaged) << i;
+            }
+            EXPECT_EQ(DB_CheckStructure(db), errDbDamaged);
+            FILE_Close(&db);
+            EXPECT_EQ(read_host_file(p), bytes);
+        }
     }
 }
 

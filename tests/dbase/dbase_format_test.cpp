@@ -22,6 +22,32 @@ TEST_F(DbFormat, EmptyFileGetsTheExact80ByteHeader) {
     EXPECT_EQ(read_host_file(p), expected);
 }
 
+// The header of a new database names it as the program spells the file
+// name (Windows-1252, one byte a character), whatever the host calls it.
+TEST_F(DbFormat, NewHeaderNameIsTheGivenNameInTheProgramsCodePage) {
+    const struct {
+        std::string file;
+        std::string header;
+    } cases[] = {
+        {"Z\xFCrich.pdb", "Z\xFCrich"},                         // u umlaut
+        {"\x80 und \x84" "Anf\x93.PDB", "\x80 und \x84" "Anf\x93"}, // euro sign, quotes
+        {std::string(30, 'k') + "\xE9.pdb", std::string(30, 'k') + "\xE9"},
+        {std::string(29, 'm') + "\xE4\xF6\xFC.pdb", std::string(29, 'm') + "\xE4\xF6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::string p = path(c.file);
+        FileRef* db = open(c.file);
+        ASSERT_EQ(DB_InsertRecords(db, 0, 1, 1, nullptr), 0);
+        FILE_Close(&db);
+        std::string bytes = read_host_file(p);
+        ASSERT_GE(bytes.size(), 32u);
+        std::string want = c.header;
+        want.resize(32, '\0');
+        EXPECT_EQ(bytes.substr(0, 32), want);
+    }
+}
+
 TEST_F(DbFormat, InsertOnEmptyFileWritesHeaderThenRecords) {
     std::string p = path("Fresh.pdb");
     FileRef* db = open("Fresh.pdb");

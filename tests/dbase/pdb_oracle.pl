@@ -31,6 +31,9 @@ if ($mode eq 'dump') {
     printf "name=%s\n", $pdb->{name};
     printf "type=%s creator=%s version=%d attributes=%04x\n", $pdb->{type}, $pdb->{creator},
         $pdb->{version}, $attr;
+    # The info blocks as the reader cut them out of the file ("-" for none).
+    printf "appinfo=%s sortinfo=%s\n",
+        map { defined $_ ? unpack('H*', $_) : '-' } $pdb->{appinfo}, $pdb->{sort};
     my @records = @{ $pdb->{records} || [] };
     printf "count=%d\n", scalar @records;
     my $i = 0;

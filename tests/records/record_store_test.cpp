@@ -176,4 +176,55 @@ TEST_F(StoreRecords, MissingOrShortHeaderIsReported) {
     EXPECT_EQ(SAFE_HeadWrite(db_, &head), errFail);
 }
 
+// A store whose record list is damaged says so: its header and entries do
+// not read as missing or blank, and nothing writes blanks back into it.
+TEST_F(StoreRecords, DamagedStoreIsReportedAsDamaged) {
+    make_store({"alpha", "beta"});
+    const std::string p = FILE_HostPath(db_);
+    FILE_Close(&db_);
+    const std::string good = read_host_file(p);
+    auto put_u32 = [](std::string& s, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char(v >> (24 - 8 * i));
+    };
+    std::string countPastEnd = good;
+    countPastEnd[76] = char(0x40); // 16,384 records: the list alone passes the end
+    std::string offsetBackwards = good;
+    put_u32(offsetBackwards, 78 + 8 * 2, 78 + 3 * 8 + 2); // entry 2 points back at record 0
+    std::string offsetPastEnd = good;
+    put_u32(offsetPastEnd, 78 + 8 * 1, uint32_t(good.size()) + 10);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"count past the end", countPastEnd},
+                 {"offset backwards", offsetBackwards},
+                 {"offset past the end", offsetPastEnd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_host_file(p, c.bytes);
+        ASSERT_EQ(FILE_Open(&db_, volDocuments, "!", "VaultrixData_1.PDB", fileModeReadWrite), 0);
+        StoreHeader head;
+        char text[64] = "junk";
+        EXPECT_EQ(SAFE_HeaderRead(db_, &head, text, sizeof text), errDbDamaged);
+        EXPECT_STREQ(text, "");
+        char t[32] = "junk";
+        char* out[kEntryStrings] = {t};
+        int32_t sizes[kEntryStrings] = {sizeof t};
+        for (uint16_t i = 1; i <= 2; ++i) {
+            EXPECT_EQ(SAFE_EntryRead(db_, i, out, sizes), errDbDamaged) << i;
+            EXPECT_STREQ(t, "") << i;
+        }
+        const char* blank[kEntryStrings] = {};
+        EXPECT_EQ(SAFE_EntryWrite(db_, 1, blank), errDbDamaged);
+        EXPECT_EQ(SAFE_HeaderWrite(db_, &head, ""), errDbDamaged);
+        EXPECT_EQ(SAFE_HeadWrite(db_, &head), errDbDamaged);
+        EXPECT_EQ(SAFE_EntryAppendHashText(db_, "x#y", nullptr), errDbDamaged);
+        EXPECT_EQ(SAFE_EntriesSort(db_), errDbDamaged);
+        uint16_t category = 0;
+        EXPECT_EQ(SAFE_StoreCategoryGet(db_, &category, nullptr), errDbDamaged);
+        EXPECT_EQ(SAFE_StoreCategorySet(db_, 3, false), errDbDamaged);
+        FILE_Close(&db_);
+        EXPECT_EQ(read_host_file(p), c.bytes) << "nothing written";
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct RawDb {
     uint32_t type = FCC("Data");
     uint32_t creator = FCC("VxRb");
     std::vector<RawRecord> records;
+    // The app info and sort info blocks; none gives an offset of 0, an
+    // empty one an offset equal to whatever follows it.
+    std::optional<std::string> appInfo;
+    std::optional<std::string> sortInfo;
 };
 
 inline void put_be(std::string& s, size_t at, uint32_t v, int bytes) {
@@ -41,7 +46,8 @@ inline uint32_t get_be(const std::string& s, size_t at, int bytes) {
 }
 
 // The bytes of a record database laid out the usual way: the 78-byte
-// header, the record list, two bytes of padding, the records in order.
+// header, the record list, two bytes of padding, the app info and sort info
+// blocks when there are any, the records in order.
 inline std::string build_db(const RawDb& db) {
     std::string s(78, '\0');
     s.replace(0, std::min<size_t>(db.name.size(), 31), db.name.substr(0, 31));
@@ -52,6 +58,14 @@ inline std::string build_db(const RawDb& db) {
     put_be(s, 64, db.creator, 4);
     put_be(s, 76, uint32_t(db.records.size()), 2);
     size_t at = 78 + 8 * db.records.size() + 2;
+    if (db.appInfo) {
+        put_be(s, 52, uint32_t(at), 4);
+        at += db.appInfo->size();
+    }
+    if (db.sortInfo) {
+        put_be(s, 56, uint32_t(at), 4);
+        at += db.sortInfo->size();
+    }
     for (const RawRecord& r : db.records) {
         std::string e(8, '\0');
         put_be(e, 0, uint32_t(at), 4);
@@ -61,6 +75,8 @@ inline std::string build_db(const RawDb& db) {
         at += r.data.size();
     }
     s += std::string(2, '\0');
+    s += db.appInfo.value_or("");
+    s += db.sortInfo.value_or("");
     for (const RawRecord& r : db.records) s += r.data;
     return s;
 }

@@ -3,8 +3,10 @@
 #include "vesk/plat_src/file/dbase_internal.h"
 
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/host/text_convert.h"
 
 #include <cstring>
+#include <string>
 
 namespace dbase {
 namespace {
@@ -69,7 +71,28 @@ const char* opened_name(const DbRef* db) {
     return db->name;
 }
 
+// The file's name as the program spells it, for the header of a new
+// database: host names are UTF-8, the program's text is Windows-1252.
+std::string program_name(const DbRef* db) {
+    const char* path = FILE_HostPath(db);
+    if (path != nullptr && path[0] != '\0') return utf8_to_cp1252(opened_name(db));
+    return db->name;
+}
+
 bool fold_eq(char c, char a, char b) { return c == a || c == b; }
+
+// A data offset of a sound record list: not inside the list, not past the
+// end of the file, not below the offset before it (prev; the list's end
+// for the first record).
+bool offset_sound(uint32_t offset, uint32_t prev, int32_t fileSize) {
+    return offset >= prev && offset <= uint32_t(fileSize);
+}
+
+void forget_structure(DbState* st) {
+    st->countValid = false;
+    st->winCount = 0;
+    st->structureKnown = false;
+}
 
 // ".pdb", ".prc", ".pdc", ".prb" in any letter case.
 bool has_database_extension(const char* name, bool* hasOther) {
@@ -107,8 +130,14 @@ int32_t file_size(DbRef* db) {
 }
 
 void drop_caches(DbState* st) {
-    st->countValid = false;
-    st->winCount = 0;
+    each_opener(st, [st](DbState* s) {
+        forget_structure(s);
+        if (s == st) return;
+        // The header may have changed too (new attributes, a rollback), and
+        // a change through another descriptor is not in this one's size.
+        s->ref->dbKind = dbKindUnknown;
+        FILE_Size(s->ref);
+    });
 }
 
 DbState* state_of(DbRef* db, Err* err) {
@@ -126,6 +155,8 @@ DbState* state_of(DbRef* db, Err* err) {
         st->ref = db;
         db->dbPrivate = st;
         db->dbHeldIndex = -1;
+        // Another opener may have changed the file since this one opened.
+        FILE_Size(db);
         link_state(st);
         FILE_SetCloseHook(close_hook);
         st->needsRecovery = true;
@@ -200,7 +231,7 @@ Err load_layout(DbRef* db, Layout* out) {
     uint32_t prev = uint32_t(lay.listEnd);
     for (int32_t i = 0; i < lay.count; ++i) {
         Entry e = decode_entry(lay.entrySize, raw.data() + size_t(i) * size_t(lay.entrySize));
-        if (e.offset < prev || e.offset > uint32_t(lay.fileSize)) return errDbDamaged;
+        if (!offset_sound(e.offset, prev, lay.fileSize)) return errDbDamaged;
         prev = e.offset;
         lay.entries[size_t(i)] = e;
     }
@@ -224,8 +255,9 @@ bool write_zeros(DbRef* db, int32_t off, int32_t len, const ProgressRecord* prog
 
 bool write_new_header(DbRef* db) {
     uint8_t h[kDbNewFileSize] = {};
-    const char* name = opened_name(db);
-    size_t len = std::strlen(name);
+    const std::string given = program_name(db);
+    const char* name = given.c_str();
+    size_t len = given.size();
     if (len >= 4 && name[len - 4] == '.' && fold_eq(name[len - 3], 'p', 'P') &&
         fold_eq(name[len - 2], 'd', 'D') && fold_eq(name[len - 1], 'b', 'B'))
         len -= 4;
@@ -300,6 +332,57 @@ bool record_span(DbState* st, uint16_t index, int32_t* offset, int32_t* size) {
 }
 
 namespace {
+
+Err scan_structure(DbRef* db) {
+    if (!recognise(db)) return errDbNotDatabase;
+    const int32_t es = entry_size(db);
+    const int32_t fs = file_size(db);
+    uint8_t cnt[2];
+    if (!read_at(db, 76, cnt, 2)) return errFileReadShort;
+    const int32_t count = get16(cnt);
+    const int32_t listEnd = kDbHeaderSize + count * es;
+    if (listEnd > fs) return errDbDamaged;
+    // In pieces, so that a long list is never held whole.
+    constexpr int32_t kPiece = 256;
+    uint8_t raw[kPiece * kMaxEntrySize];
+    uint32_t prev = uint32_t(listEnd);
+    for (int32_t first = 0; first < count; first += kPiece) {
+        int32_t n = count - first < kPiece ? count - first : kPiece;
+        if (!read_at(db, kDbHeaderSize + first * es, raw, n * es)) return errFileReadShort;
+        for (int32_t i = 0; i < n; ++i) {
+            uint32_t offset = decode_entry(es, raw + i * es).offset;
+            if (!offset_sound(offset, prev, fs)) return errDbDamaged;
+            prev = offset;
+        }
+    }
+    return errNone;
+}
+
+} // namespace
+
+bool is_damaged(DbState* st) { return check_structure(st) == errDbDamaged; }
+
+Err check_structure(DbState* st) {
+    if (st->structureKnown) return st->structure;
+    Err err = scan_structure(st->ref);
+    // A failed read says nothing about the file; the next use asks again.
+    if (err != errFileReadShort) {
+        st->structure = err;
+        st->structureKnown = true;
+    }
+    return err;
+}
+
+namespace {
+
+// After len bytes at offset at of record index's list entry were written,
+// every opener's window that holds the entry gets them too.
+void patch_windows(DbState* st, uint16_t index, int32_t at, const uint8_t* bytes, int32_t len) {
+    each_opener(st, [&](DbState* s) {
+        if (s->winCount > 0 && index >= s->winFirst && index < s->winFirst + s->winCount)
+            std::memcpy(&s->win[(index - s->winFirst) * 8 + at], bytes, size_t(len));
+    });
+}
 
 void close_hook(FileRef* ref) {
     forget_journal(ref);
@@ -445,6 +528,7 @@ Err DB_RecordGetAttr(DbRef* db, uint16_t index, uint16_t* flags, uint16_t* categ
     if (st == nullptr) return err;
     if (flags != nullptr) *flags = 0;
     if (category != nullptr) *category = 0;
+    if (is_damaged(st)) return errDbDamaged;
     Entry e{}, next{};
     if (!window_entry(st, index, false, &e, &next))
         return recognise(db) ? errDbRun : errDbNotDatabase;
@@ -461,6 +545,10 @@ Err DB_RecordSetAttr(DbRef* db, uint16_t index, const uint16_t* flags, const uin
     DbState* st = state_of(db, &err);
     if (st == nullptr) return err;
     int32_t keep = FILE_Tell(db);
+    if (is_damaged(st)) {
+        FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
+        return errDbDamaged;
+    }
     Entry e{}, next{};
     bool found = window_entry(st, index, false, &e, &next);
     if (!found || db->dbKind == dbKindResources) {
@@ -477,8 +565,7 @@ Err DB_RecordSetAttr(DbRef* db, uint16_t index, const uint16_t* flags, const uin
     }
     if (category != nullptr) attr = uint8_t((attr & 0xF0) | (*category & 0x0F));
     bool ok = write_at(db, kDbHeaderSize + int32_t(index) * 8 + 4, &attr, 1);
-    if (ok && st->winCount > 0 && index >= st->winFirst && index < st->winFirst + st->winCount)
-        st->win[(index - st->winFirst) * 8 + 4] = attr;
+    if (ok) patch_windows(st, index, 4, &attr, 1);
     FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
     return ok ? errNone : errFileWriteFailed;
 }
@@ -488,6 +575,11 @@ namespace {
 // Finds record index's list entry of a record database; on failure *err
 // says why and the file position is back where it was.
 bool record_entry(DbRef* db, DbState* st, uint16_t index, int32_t keep, Entry* e, Err* err) {
+    if (is_damaged(st)) {
+        FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
+        *err = errDbDamaged;
+        return false;
+    }
     Entry next{};
     bool found = window_entry(st, index, false, e, &next);
     if (found && db->dbKind == dbKindRecords) return true;
@@ -519,10 +611,19 @@ Err DB_RecordSetUniqueId(DbRef* db, uint16_t index, const uint8_t uid[3]) {
     Entry e{};
     if (!record_entry(db, st, index, keep, &e, &err)) return err;
     bool ok = write_at(db, kDbHeaderSize + int32_t(index) * 8 + 5, uid, 3);
-    if (ok && st->winCount > 0 && index >= st->winFirst && index < st->winFirst + st->winCount)
-        std::memcpy(&st->win[(index - st->winFirst) * 8 + 5], uid, 3);
+    if (ok) patch_windows(st, index, 5, uid, 3);
     FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
     return ok ? errNone : errFileWriteFailed;
+}
+
+Err DB_CheckStructure(DbRef* db) {
+    Err err = errNone;
+    DbState* st = state_of(db, &err);
+    if (st == nullptr) return err;
+    int32_t keep = FILE_Tell(db);
+    err = check_structure(st);
+    FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
+    return err;
 }
 
 Err DB_NameFromFile(int16_t volume, const char* dir, const char* fileName, int16_t checkVolume,

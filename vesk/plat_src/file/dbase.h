@@ -34,9 +34,17 @@
 //
 // Outside input: database files may come from memory cards or other
 // installations. Short headers, counts beyond the file, record offsets out
-// of order, inside the record list or past the end give errDbDamaged (or a
-// size of 0 for the damaged record); nothing is read or written outside the
-// file and nothing else is changed.
+// of order, inside the record list or past the end make a database
+// damaged: the first read of it checks the whole record list, and from then
+// on every read of record data or attributes, every write and every
+// structural change gives errDbDamaged (DB_RecordCount and DB_RecordSize,
+// which cannot say so, give 0 for a count beyond the file and for a damaged
+// record). Damage never reads as empty records; nothing is read or written
+// outside the file and nothing is changed.
+//
+// Several openers of one file in this process share what it holds: a change
+// made through one of them drops what the others keep of the record list,
+// and the records they hold follow it as the changer's own do.
 //
 // Single-threaded.
 #pragma once
@@ -135,6 +143,12 @@ Err DB_SetInfo(DbRef* db, uint32_t reserved, const char* name, const uint16_t* a
 // does not fit the file.
 uint16_t DB_RecordCount(DbRef* db);
 
+// Checks the header and the whole record list (once after each change;
+// the result is kept). 0 for a sound database; errDbNotDatabase (also for an
+// empty file); errDbDamaged; errDbJournal; errFileReadShort. The position is
+// kept.
+Err DB_CheckStructure(DbRef* db);
+
 // Size of record index in bytes; 0 for an index at or beyond the count and
 // for a record whose list entry is damaged.
 int32_t DB_RecordSize(DbRef* db, uint16_t index);
@@ -147,13 +161,14 @@ Err DB_RecordGetAttr(DbRef* db, uint16_t index, uint16_t* flags, uint16_t* categ
 // Sets the flags (deleted, secret, dirty; the busy bit is kept) and/or the
 // category of a record; a null pointer leaves that part alone. 0; errDbRun;
 // errDbNotDatabase (also for resource databases, whose entries have no
-// attribute byte); a write error.
+// attribute byte); errDbDamaged; a write error.
 Err DB_RecordSetAttr(DbRef* db, uint16_t index, const uint16_t* flags, const uint16_t* category);
 
 // The 3-byte unique id of a record of a record database. 0; errDbRun;
 // errDbNotDatabase (also for resource databases); errDbDamaged.
 Err DB_RecordGetUniqueId(DbRef* db, uint16_t index, uint8_t uid[3]);
-// Sets a record's unique id. 0; errDbRun; errDbNotDatabase; a write error.
+// Sets a record's unique id. 0; errDbRun; errDbNotDatabase; errDbDamaged;
+// a write error.
 Err DB_RecordSetUniqueId(DbRef* db, uint16_t index, const uint8_t uid[3]);
 
 // ---- Structural changes ------------------------------------------------------
@@ -207,13 +222,13 @@ Err DB_SortFrom(DbRef* db, uint16_t first, DbCompareFn compare, uintptr_t user);
 
 // Reads up to length bytes of record index from offset into dest, never
 // past the record's end. 0; errDbNothingToRead for a length of 0 or less;
-// errFileReadShort when nothing could be read.
+// errDbDamaged; errFileReadShort when nothing could be read.
 Err DB_ReadRecord(DbRef* db, uint16_t index, int32_t offset, int32_t length, void* dest);
 
 // Holds a copy of length bytes of record index from offset (length 0: to
 // the record's end; a longer length is cut at the record's end). Returns
 // the copy, or null when the record is the one recorded as held, is empty,
-// cannot be read or the memory cannot be had. On success *out owns the
+// cannot be read, the database is damaged or the memory cannot be had. On success *out owns the
 // DbRecord until DB_ReleaseRecord; on failure *out is null.
 void* DB_GetRecord(DbRecord** out, DbRef* db, uint16_t index, int32_t offset, int32_t length);
 
@@ -233,7 +248,7 @@ Err DB_RecordFill(DbRecord* rec, int32_t offset, uint8_t value, int32_t length);
 
 // Writes length bytes of source at offset of record index. 0, or
 // errDbCannotHold when the record is the one recorded as held, is empty, or
-// the range does not lie inside it; errFileWriteFailed.
+// the range does not lie inside it; errDbDamaged; errFileWriteFailed.
 Err DB_WriteRecord(DbRef* db, uint16_t index, int32_t offset, int32_t length,
                    const void* source);
 

@@ -32,6 +32,10 @@ struct DbState {
     int32_t winFirst;
     int32_t winCount;
     uint8_t win[kWindowEntries * kMaxEntrySize];
+    // Result of checking the header and the whole record list, kept until
+    // the structure next changes.
+    bool structureKnown;
+    Err structure;
     // Journal of the change in progress (null when none).
     FileRef* journal;
     // The journal file of the last change, retired (its magic wiped) and
@@ -79,8 +83,22 @@ struct Layout {
 // rolled back (err tells which).
 DbState* state_of(DbRef* db, Err* err);
 
-// Drops the count cache and the list window.
+// Drops the count cache, the list window and the structure check of every
+// opener of st's file in this process (st's own included): a change made
+// through one opener must not leave another working from the old list.
+// The other openers also learn the file's new size.
 void drop_caches(DbState* st);
+
+// Checks the header and the whole record list once after each change: the
+// count fits the file, and every data offset lies between the end of the
+// list and the end of the file, not below the one before it. 0;
+// errDbNotDatabase; errDbDamaged; errFileReadShort.
+Err check_structure(DbState* st);
+// True when check_structure finds the database damaged.
+bool is_damaged(DbState* st);
+
+// The first of every live state (each links the next through nextLive).
+DbState* first_live_state();
 
 // Recognises the file as a database and sets db->dbKind (left 0 when it is
 // not one). True for a database.
@@ -211,6 +229,20 @@ template <class F> void remap_held(DbState* st, F map) {
         r->index = uint16_t(n);
         p = &r->nextHeld;
     }
+}
+
+// Calls fn(s) with st and then with the state of every other opener of
+// st's file in this process.
+template <class F> void each_opener(DbState* st, F fn) {
+    fn(st);
+    for (DbState* s = first_live_state(); s != nullptr; s = s->nextLive)
+        if (s != st && FILE_SameFile(s->ref, st->ref)) fn(s);
+}
+
+// remap_held for every opener of st's file, so that the records they hold
+// follow a structural change made through st.
+template <class F> void remap_held_everywhere(DbState* st, F map) {
+    each_opener(st, [&](DbState* s) { remap_held(s, map); });
 }
 
 // Detaches every held record of st (their places are no longer known).

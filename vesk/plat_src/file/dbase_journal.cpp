@@ -535,6 +535,8 @@ DbState* shared_image(const DbRef* db) {
     return nullptr;
 }
 
+DbState* first_live_state() { return live_states; }
+
 void link_state(DbState* st) {
     st->nextLive = live_states;
     live_states = st;

@@ -53,6 +53,7 @@ Err DB_ReadRecord(DbRef* db, uint16_t index, int32_t offset, int32_t length, voi
     Err err = errNone;
     DbState* st = state_of(db, &err);
     if (st == nullptr) return err;
+    if (is_damaged(st)) return errDbDamaged;
     int32_t at = 0, size = 0;
     bool ok = record_span(st, index, &at, &size) && offset >= 0 && offset < size;
     if (ok) {
@@ -66,7 +67,7 @@ void* DB_GetRecord(DbRecord** out, DbRef* db, uint16_t index, int32_t offset, in
     *out = nullptr;
     Err err = errNone;
     DbState* st = state_of(db, &err);
-    if (st == nullptr || db->dbHeldIndex == int32_t(index)) return nullptr;
+    if (st == nullptr || db->dbHeldIndex == int32_t(index) || is_damaged(st)) return nullptr;
     int32_t at = 0, size = 0;
     if (!record_span(st, index, &at, &size) || offset < 0 || offset >= size || length < 0)
         return nullptr;
@@ -168,6 +169,11 @@ Err DB_WriteRecord(DbRef* db, uint16_t index, int32_t offset, int32_t length,
     if (st == nullptr) return err;
     if (db->dbHeldIndex == int32_t(index) || source == nullptr) return errDbCannotHold;
     int32_t keep = FILE_Tell(db);
+    // A write into a damaged list could land anywhere.
+    if (is_damaged(st)) {
+        restore(db, keep);
+        return errDbDamaged;
+    }
     int32_t at = 0, size = 0;
     bool inside = record_span(st, index, &at, &size) && offset >= 0 && offset < size;
     if (inside && length == 0) length = size - offset;

@@ -156,7 +156,7 @@ Err DB_SortFrom(DbRef* db, uint16_t first, DbCompareFn compare, uintptr_t user) 
     if (err == errNone) {
         std::vector<int32_t> where(size_t(lay.count));
         for (int32_t p = 0; p < lay.count; ++p) where[size_t(order[size_t(p)])] = p;
-        remap_held(st, [&](int32_t i) { return where[size_t(i)]; });
+        remap_held_everywhere(st, [&](int32_t i) { return where[size_t(i)]; });
     }
     return err;
 }

@@ -243,12 +243,15 @@ Err DB_InsertRecords(DbRef* db, uint16_t index, int32_t size, uint16_t count,
                          progress) &&
               write_zeros(db, e + int32_t(d1), int32_t(d2 - d1), nullptr) &&
               write_list(db, next, 0, next.count, true) &&
+              // A block that ends where record index begins (an empty one
+              // at the first record's offset, or one at the end of a file
+              // without records) stays in front of the new records.
               shift_info_offsets(db, lay, [&](int32_t x) {
-                  return x < e ? x + int32_t(d1) : x + int32_t(d2);
+                  return x <= e ? x + int32_t(d1) : x + int32_t(d2);
               });
     err = change_end(c, ok, errFileWriteFailed);
     if (err == errNone)
-        remap_held(c.st, [&](int32_t i) { return i >= index ? i + count : i; });
+        remap_held_everywhere(c.st, [&](int32_t i) { return i >= index ? i + count : i; });
     return err;
 }
 
@@ -332,7 +335,7 @@ Err DB_RemoveRecords(DbRef* db, uint16_t index, uint16_t count, const ProgressRe
               });
     err = change_end(c, ok, errFileWriteFailed);
     if (err == errNone)
-        remap_held(c.st, [&](int32_t i) {
+        remap_held_everywhere(c.st, [&](int32_t i) {
             if (i < index) return i;
             return i < index + count ? -1 : i - int32_t(count);
         });
@@ -370,7 +373,9 @@ Err DB_MoveRecords(DbRef* db, uint16_t from, uint16_t to, uint16_t count,
     if (err == errNone) {
         std::vector<int32_t> where(size_t(hi - lo));
         for (size_t k = 0; k < perm.size(); ++k) where[size_t(perm[k] - lo)] = lo + int32_t(k);
-        remap_held(c.st, [&](int32_t i) { return i < lo || i >= hi ? i : where[size_t(i - lo)]; });
+        remap_held_everywhere(c.st, [&](int32_t i) {
+            return i < lo || i >= hi ? i : where[size_t(i - lo)];
+        });
     }
     return err;
 }

@@ -568,6 +568,18 @@ Err FILE_BuildHostPath(int16_t volume, const char* dir, const char* name, char* 
     return errNone;
 }
 
+bool FILE_SameFile(const FileRef* a, const FileRef* b) {
+    FileGlobals* g = file_globals();
+    if (!g || !a || !b) return false;
+    int sa = slot_of(g, a);
+    int sb = slot_of(g, b);
+    if (sa < 0 || sb < 0) return false;
+    if (is_ram(a) || is_ram(b)) return is_ram(a) && is_ram(b);
+    const FileReadCache& ca = g->readCache[sa];
+    const FileReadCache& cb = g->readCache[sb];
+    return ca.device == cb.device && ca.inode == cb.inode;
+}
+
 const char* FILE_HostPath(const FileRef* ref) {
     FileGlobals* g = file_globals();
     if (!file_checked(g, const_cast<FileRef*>(ref))) return "";

@@ -287,6 +287,11 @@ Err FILE_Flush(FileRef* ref);
 // The full host path of an open file ("" on the RAM disk or for null).
 const char* FILE_HostPath(const FileRef* ref);
 
+// Whether two open files are one file: the same host file however its path
+// was spelled, or both on the RAM disk (which holds one file at a time).
+// False when either is null or not open.
+bool FILE_SameFile(const FileRef* a, const FileRef* b);
+
 // Builds the host path of a folder or file from volume, directory string
 // and name (null or "" for the folder itself) into out (size bytes). 0;
 // 0xF603 without the module; 0xF601 when the path is refused (a ".."
