@@ -1,5 +1,7 @@
 #include "source/safe/safe_main.h"
 
+#include "source/safe/safe_settings.h"
+
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/controls/input.h"
@@ -138,6 +140,7 @@ Err SAFE_Init() {
     else
         SAFE_PrefsClamp(&prefs);
     prefsReady = true;
+    SAFE_SettingsLoad();
 
     FNT_SetOption(1, prefs.fontOption);
     if (prefs.textSize != 0) FNT_SetOption(2, prefs.textSize);
