@@ -121,7 +121,7 @@ struct Values {
 // closing the dialog by any means applies what it shows.
 bool run_dialog(Details& d, Values& v) {
     Form* form = nullptr;
-    if (GUI_FormOpen(&form, FCC("Rena"), 0, 0) != errNone) return false;
+    if (GUI_FormOpen(&form, FCC("Rena"), 0, FCC("FORM")) != errNone) return false;
     set_field(form, "NAME", v.name.c_str());
     set_field(form, "MEMO", v.caption.c_str());
     set_checked(form, "Prot", (d.head.flags & storeViewOnly) != 0);

@@ -61,7 +61,7 @@ void delete_selected(FormObject* list, DbRef* db) {
 
 int32_t SAFE_TemplateChoose(DbRef* templates) {
     Form* form = nullptr;
-    if (GUI_FormOpen(&form, FCC("Temp"), 0, 0) != errNone) return -1;
+    if (GUI_FormOpen(&form, FCC("Temp"), 0, FCC("FORM")) != errNone) return -1;
     FormObject* list = GUI_ObjectFind(form, FCC("List"));
     int32_t chosen = -1;
     while (list != nullptr) {
@@ -80,7 +80,7 @@ int32_t SAFE_TemplateChoose(DbRef* templates) {
 
 int16_t SAFE_TemplateSaveAsk(DbRef* store) {
     Form* form = nullptr;
-    if (GUI_FormOpen(&form, FCC("Save"), 0, 0) != errNone) return -1;
+    if (GUI_FormOpen(&form, FCC("Save"), 0, FCC("FORM")) != errNone) return -1;
     if (FormObject* field = GUI_ObjectFind(form, FCC("Name"))) GUI_ControlSetValue(field, 3);
     const FourCC result = GUI_FormRun(form);
     FormObject* field = GUI_ObjectFind(form, FCC("Name"));
