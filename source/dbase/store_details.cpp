@@ -186,9 +186,12 @@ int16_t SAFE_StoreDetails(const char* file, int16_t createMode, const char* pres
     char text[kHeaderTextMax];
     Values v{};
     char name[kReadMax], caption[kReadMax];
-    const bool ok = SAFE_HeaderRead(db, &d.head, text, sizeof text) == errNone &&
-                    SAFE_HeaderName(text, name, sizeof name) == errNone &&
-                    SAFE_StoreCategoryGet(db, &v.category, &v.isPrivate) == errNone;
+    // Without "#NM#" there is no name to show, so the dialog cannot run; a
+    // preset name still gives the store one.
+    const bool read = SAFE_HeaderRead(db, &d.head, text, sizeof text) == errNone &&
+                      SAFE_StoreCategoryGet(db, &v.category, &v.isPrivate) == errNone;
+    const bool named = SAFE_HeaderName(text, name, sizeof name) == errNone;
+    const bool ok = read && (named || presetName != nullptr);
     SAFE_HeaderCaption(text, caption, sizeof caption);
     d.entries = int32_t(DB_RecordCount(db)) - 1;
     const Values before{name, caption, v.category, v.isPrivate};
