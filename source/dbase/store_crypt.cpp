@@ -197,10 +197,7 @@ uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
         next.cipherId = storedId;
         next.flags |= storeMode2;
     } else {
-        if (localLength == 0) {
-            if ((head.flags & storeSyncImported) != 0) offer_global_adoption(password, digest.words);
-            std::memset(next.password.digest, 0, sizeof next.password.digest);
-        }
+        if (localLength == 0) std::memset(next.password.digest, 0, sizeof next.password.digest);
         next.cipherId = 0;
     }
 
@@ -215,5 +212,9 @@ uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
         return storeCryptFailed;
     const Conversion c{encipher, frameworkId, uint16_t(mode2 ? encFlagVariant : 0), key.words,
                        tables.body};
-    return convert_store(store.db, next, storedId, c);
+    const Err err = convert_store(store.db, next, storedId, c);
+    // Only a store that is now plain under this password can lend it.
+    if (err == errNone && !encipher && localLength == 0 && (head.flags & storeSyncImported) != 0)
+        offer_global_adoption(password, digest.words);
+    return err;
 }
