@@ -141,9 +141,11 @@ Err convert_store(DbRef* db, const StoreHeader& head, FourCC storedId, const Con
     const bool skipEntries = !c.encipher && storedId == kEncAes;
     if (!skipEntries) err = convert_entries(db, c);
     if (err == errNone) err = rewrite_header(db, head, storedId, c);
+    // The cipher's only failure (no work buffer) and every read or write
+    // failure alike mean the store could not be rewritten.
     if (err != errNone) {
         DB_RollbackAtomic(db);
-        return err;
+        return storeCryptFailed;
     }
     return DB_CommitAtomic(db) == errNone ? errNone : storeCryptFailed;
 }

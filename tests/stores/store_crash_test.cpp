@@ -44,6 +44,7 @@ TEST_F(StoreCrash, EveryStoppedWriteLeavesTheOldOrTheNewStore) {
             const std::vector<std::string> recs = records(kFile);
             EXPECT_EQ(recs.size(), 5u) << d.what << " k=" << k;
             const std::string now = read_host_file(app_path(kFile));
+            EXPECT_TRUE(r == 0 || r == 0xFFFF) << std::hex << r;
             ASSERT_TRUE(now == (r == 0 ? after : before))
                 << d.what << ": stopped after " << k << " writes, result " << std::hex << r;
             EXPECT_FALSE(std::filesystem::exists(app_path(kFile) + "-journal")) << d.what << k;
