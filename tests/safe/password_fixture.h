@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pwtest {
@@ -63,7 +64,17 @@ inline void click(Form* form, const char* tag) { click(form, guienv::tag4(tag));
 class Script {
   public:
     using Step = std::function<bool(Form* top)>;
-    void add(Step step) { steps_.push_back(std::move(step)); }
+    // A step that returns bool reports whether it acted; one that returns
+    // nothing acts at the first try.
+    template <class F> void add(F step) {
+        if constexpr (std::is_void_v<std::invoke_result_t<F, Form*>>)
+            steps_.push_back([step](Form* top) {
+                step(top);
+                return true;
+            });
+        else
+            steps_.push_back(Step(std::move(step)));
+    }
     // A step for the dialog with this tag.
     void on(const char* tag, std::function<void(Form*)> act) {
         const FourCC want = guienv::tag4(tag);
