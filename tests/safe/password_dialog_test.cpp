@@ -6,6 +6,7 @@
 #include "vesk/plat_src/host/text_convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace pwtest {
@@ -331,22 +332,25 @@ TEST_F(RandomPassword, AbbruchLeavesTheFieldButFocusesIt) {
 TEST_F(RandomPassword, CharactersSpreadOverTheWholeAlphabet) {
     std::map<char, int> counts;
     char text[11];
-    for (int i = 0; i < 480; ++i) {
+    for (int i = 0; i < 1920; ++i) {
         ASSERT_TRUE(SAFE_RandomPasswordText(text, 10));
         ASSERT_EQ(std::strlen(text), 10u);
         for (const char* p = text; *p; ++p) counts[*p]++;
     }
-    // 4800 characters, 100 expected for each of the 48; a count outside
-    // 45..170 has a chance far below one in a million for a fair draw, and
-    // a modulo bias of the kind 256 % 48 gives (one in six characters
-    // drawn 25% more often) stands out in the spread.
-    EXPECT_EQ(counts.size(), 48u);
+    // 19200 characters, 400 expected for each of the 48.
+    EXPECT_EQ(counts.size(), 48u) << "only alphabet characters, and all of them";
     for (const char* p = kAlphabet; *p; ++p) {
-        EXPECT_GE(counts[*p], 45) << *p;
-        EXPECT_LE(counts[*p], 170) << *p;
+        EXPECT_GE(counts[*p], 300) << *p;
+        EXPECT_LE(counts[*p], 500) << *p;
     }
-    for (char bad : std::string("gijloqGIJLOQ01"))
-        EXPECT_EQ(counts.count(bad), 0u) << bad;
+    for (char bad : std::string("gijloqGIJLOQ01")) EXPECT_EQ(counts.count(bad), 0u) << bad;
+    // Taking every random byte modulo 48 would draw the first 16 characters
+    // 6 times in 256 and the others 5 times: 450 against 375 on average.
+    // For a fair draw the two averages differ by about 6 (one standard
+    // deviation); 30 is five of them.
+    double first = 0, rest = 0;
+    for (int i = 0; i < 48; ++i) (i < 16 ? first : rest) += counts[kAlphabet[i]];
+    EXPECT_LT(std::abs(first / 16 - rest / 32), 30.0);
 }
 
 TEST_F(RandomPassword, OtherEventsAreNotTaken) {

@@ -12,6 +12,7 @@
 #include "vesk/plat_src/controls/notify.h"
 #include "vesk/plat_src/security/encrypt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -64,6 +65,12 @@ std::vector<std::string> oracle_records(const std::string& hostPath) {
 uint32_t be32_at(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
            uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
+}
+
+// True when every byte of the buffer is zero: a forgotten password leaves
+// no characters behind its first NUL either.
+bool wiped(const char* buffer, size_t size) {
+    return std::all_of(buffer, buffer + size, [](char c) { return c == 0; });
 }
 
 class PasswordLock : public PasswordTest {
@@ -269,7 +276,8 @@ TEST_F(PasswordLock, TimeOutLocksTheStoresWhenAskingOnAccess) {
     HEADLESS().advance(1000);
     EXPECT_EQ(SAFE_LockCheck(), 1);
     EXPECT_EQ(head_of(kBank).cipherId, FCC("!BF!"));
-    EXPECT_STREQ(SAFE_State().globalPassword, "") << "locked";
+    EXPECT_TRUE(wiped(SAFE_State().globalPassword, sizeof SAFE_State().globalPassword))
+        << "locked, and no trace of the text left";
     EXPECT_EQ(SAFE_State().unlockTime, 0u);
     EXPECT_EQ(SAFE_LockCheck(), 0) << "nothing more to do while locked";
 }
@@ -357,8 +365,8 @@ TEST_F(PasswordLock, SuspendEnciphersEverythingOpenAndAsksAgain) {
     EXPECT_EQ(localHead.cipherId, FCC("!BF!")) << "under its own password";
     EXPECT_TRUE(std::memcmp(localHead.password.digest, local.digest, 16) == 0);
     EXPECT_EQ(oracle_records(app_path(kOpen)), plainOpen);
-    EXPECT_STREQ(SAFE_State().globalPassword, "");
-    EXPECT_STREQ(SAFE_LastPassword(), "");
+    EXPECT_TRUE(wiped(SAFE_State().globalPassword, sizeof SAFE_State().globalPassword));
+    EXPECT_TRUE(wiped(SAFE_LastPassword(), 60));
     EXPECT_EQ(SAFE_State().suspendRelockRequest, 1);
     EXPECT_EQ(SAFE_State().closeStoreRequest, 1);
 
