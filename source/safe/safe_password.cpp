@@ -94,28 +94,6 @@ FourCC run_password_form(Form* form, FormHandler handler) {
     return result;
 }
 
-// Draws n characters uniformly from the alphabet with the operating
-// system's random source. Bytes of 240 and above are drawn again, so every
-// character is equally likely (240 = 5 x 48). False when the source fails.
-bool random_text(char* out, int n) {
-    int filled = 0;
-    uint8_t pool[64];
-    bool ok = true;
-    while (filled < n && ok) {
-        const ssize_t got = getrandom(pool, sizeof pool, 0);
-        if (got < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        for (ssize_t i = 0; i < got && filled < n; ++i)
-            if (pool[i] < 5 * kAlphabetSize) out[filled++] = kAlphabet[pool[i] % kAlphabetSize];
-    }
-    explicit_bzero(pool, sizeof pool);
-    out[filled] = '\0';
-    if (!ok) explicit_bzero(out, static_cast<size_t>(n) + 1);
-    return ok;
-}
-
 // The verification dialog until the text matches the new password's
 // length and digest (true) or the user gives up (false).
 bool verify_new_password(uint16_t length, const uint32_t digest[4]) {
@@ -172,6 +150,28 @@ Err SAFE_PasswordDigest(const char* password, uint32_t digest[4]) {
     // An empty text makes the framework take the string length, which is 0
     // as well; the digest of the empty text is still well defined.
     return ENC_Digest(digest, password, length, 1, kPasswordVerifyTag);
+}
+
+// Bytes of 240 and above are drawn again, so every character is equally
+// likely (240 = 5 x 48): taking every byte modulo 48 would favour the first
+// 16 characters.
+bool SAFE_RandomPasswordText(char* out, int16_t n) {
+    int filled = 0;
+    uint8_t pool[64];
+    bool ok = true;
+    while (filled < n && ok) {
+        const ssize_t got = getrandom(pool, sizeof pool, 0);
+        if (got < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        for (ssize_t i = 0; i < got && filled < n; ++i)
+            if (pool[i] < 5 * kAlphabetSize) out[filled++] = kAlphabet[pool[i] % kAlphabetSize];
+    }
+    explicit_bzero(pool, sizeof pool);
+    out[filled] = '\0';
+    if (!ok) explicit_bzero(out, static_cast<size_t>(n) + 1);
+    return ok;
 }
 
 const char* SAFE_LastPassword() { return lastPassword; }
@@ -234,7 +234,7 @@ int16_t SAFE_RandomPassword(FourCC, Form* form, uintptr_t, void*, int16_t messag
     FormObject* field = password_field(form);
     if (choice >= 1 && choice <= 6 && field != nullptr) {
         char text[11];
-        if (random_text(text, static_cast<int>(choice) + 4)) {
+        if (SAFE_RandomPasswordText(text, static_cast<int16_t>(choice + 4))) {
             wipe_field(field);
             GUI_ControlSetText(field, 0, text);
         }

@@ -29,6 +29,11 @@ int16_t SAFE_RandomPassword(FourCC formTag, Form* form, uintptr_t context, void*
                             int16_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                             intptr_t e);
 
+// Fills out (n + 1 bytes) with n characters drawn uniformly from the
+// random-password alphabet with the operating system's random source.
+// False (out wiped) when the source fails.
+bool SAFE_RandomPasswordText(char* out, int16_t n);
+
 // Sets the selector's text to $POn when record is not null and has a
 // password, else to $POf.
 Err SAFE_SetPasswordLabel(Form* form, FourCC selector, const PasswordRecord* record);

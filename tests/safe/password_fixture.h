@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pwtest {
@@ -43,21 +44,54 @@ inline void type_text(const std::string& text) {
     for (char c : text) HEADLESS().push_char(static_cast<uint8_t>(c));
 }
 
-// Steps run one after the other while dialogs wait for input: each runs
-// from the host's message pump with the then top form on top, so a step
-// can look at a dialog, then queue the keys that answer it.
+// Clicks the middle of the object with this tag on the form.
+inline void click(Form* form, uint32_t tag) {
+    FormObject* o = GUI_ObjectFind(form, tag);
+    ASSERT_NE(o, nullptr) << "no object " << tag;
+    const int32_t x = form->rect.left + o->rect.left + o->rect.width / 2;
+    const int32_t y = form->rect.top + o->rect.top + o->rect.height / 2;
+    HEADLESS().push_click(x, y);
+}
+inline void click(Form* form, const char* tag) { click(form, guienv::tag4(tag)); }
+
+// Steps run one after the other while dialogs wait for input. Each step is
+// tried from the host's message pump every 20 ms until it reports that it
+// acted (a step usually waits for a certain dialog to be on top, looks at
+// it and queues the keys or clicks that answer it). A script that gets
+// stuck cancels (or confirms) dialogs until they are gone, so a failing
+// test ends. Escape does not cancel these dialogs: in a text field it
+// deletes like Backspace.
 class Script {
   public:
-    using Step = std::function<void(Form* top)>;
-    void add(Step step) { steps_.push_back(std::move(step)); }
-    // Arms the first step; each step arms the next when it has run.
+    using Step = std::function<bool(Form* top)>;
+    // A step that returns bool reports whether it acted; one that returns
+    // nothing acts at the first try.
+    template <class F> void add(F step) {
+        if constexpr (std::is_void_v<std::invoke_result_t<F, Form*>>)
+            steps_.push_back([step](Form* top) {
+                step(top);
+                return true;
+            });
+        else
+            steps_.push_back(Step(std::move(step)));
+    }
+    // A step for the dialog with this tag.
+    void on(const char* tag, std::function<void(Form*)> act) {
+        const FourCC want = guienv::tag4(tag);
+        add([want, act](Form* top) {
+            if (top == nullptr || top->tag != want) return false;
+            act(top);
+            return true;
+        });
+    }
     void start() {
         current() = this;
         next_ = 0;
-        arm();
+        tries_ = 0;
+        HEADLESS().set_timer(kTimer, 20, &Script::fire);
     }
-    size_t run_count() const { return next_; }
     bool finished() const { return next_ == steps_.size(); }
+    bool stuck() const { return stuck_; }
     ~Script() {
         HEADLESS().kill_timer(kTimer);
         if (current() == this) current() = nullptr;
@@ -69,18 +103,31 @@ class Script {
         static Script* s = nullptr;
         return s;
     }
-    void arm() {
-        if (next_ < steps_.size()) HEADLESS().set_timer(kTimer, 20, &Script::fire);
-    }
     static void fire(uint32_t) {
         Script* s = current();
-        if (s == nullptr || s->next_ >= s->steps_.size()) return;
-        Step step = s->steps_[s->next_++];
-        step(GUI_FormFind(0));
-        s->arm();
+        if (s == nullptr) return;
+        Form* top = GUI_FormFind(0);
+        if (s->next_ < s->steps_.size()) {
+            if (s->steps_[s->next_](top)) {
+                ++s->next_;
+                s->tries_ = 0;
+            } else if (++s->tries_ > 300) {
+                s->stuck_ = true;
+            }
+        }
+        if (s->stuck_ && top != nullptr) {
+            FormObject* cancel = GUI_ObjectFind(top, guienv::tag4("CANC"));
+            if (cancel != nullptr)
+                click(top, "CANC");
+            else
+                press_enter();
+        }
+        if (s->next_ < s->steps_.size() || s->stuck_) HEADLESS().set_timer(kTimer, 20, &Script::fire);
     }
     std::vector<Step> steps_;
     size_t next_ = 0;
+    int tries_ = 0;
+    bool stuck_ = false;
 };
 
 // The first text of the top form's object with this tag ("" when none).
