@@ -48,3 +48,7 @@ uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
 
 // Retypes stores of the old type DATA to Data. Always 0.
 int16_t SAFE_ConvertOldStores();
+
+// The cipher the user prefers for enciphering: the cipher framework's id
+// at the SafePrefs cipher index, "$XO$" when the index names none.
+FourCC SAFE_StorePreferredCipher();

@@ -16,3 +16,5 @@ constexpr uint32_t kHeaderPosition = 0x00000022;
 // it for installations that agree on another one.
 constexpr uint8_t kDefaultHeaderKey[16] = {0x3F, 0x8A, 0x21, 0xC7, 0x5E, 0x90, 0xB4, 0x12,
                                            0x6D, 0xE3, 0x08, 0x7B, 0xA9, 0x54, 0xF1, 0x2C};
+// Rounds of the digest that derives a store's key from its password.
+constexpr int16_t kStoreKeyRounds = 1;

@@ -1,5 +1,8 @@
 #include "source/safe/safe_main.h"
 
+#include "source/safe/safe_password.h"
+#include "source/safe/safe_settings.h"
+
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/controls/input.h"
@@ -97,18 +100,6 @@ void default_category_names() {
     }
 }
 
-// The lock requests that platform notifications leave for the main screen.
-constexpr uint16_t lockOnWake = 0x1;
-constexpr uint16_t lockOnDoze = 0x2;
-constexpr uint16_t lockOnTimer = 0x4;
-
-int32_t note_lock_request(FourCC key, uint32_t, void*, uintptr_t) {
-    if (key == notifyWake) state.lockRequests |= lockOnWake;
-    if (key == notifyDoze) state.lockRequests |= lockOnDoze;
-    if (key == notifyTimer) state.lockRequests |= lockOnTimer;
-    return 0;
-}
-
 uint32_t app_notify(FourCC key, uint32_t parameter, uint32_t extra) {
     return SAFE_OnSuspend(key, parameter, extra);
 }
@@ -138,6 +129,7 @@ Err SAFE_Init() {
     else
         SAFE_PrefsClamp(&prefs);
     prefsReady = true;
+    SAFE_SettingsLoad();
 
     FNT_SetOption(1, prefs.fontOption);
     if (prefs.textSize != 0) FNT_SetOption(2, prefs.textSize);
@@ -148,15 +140,18 @@ Err SAFE_Init() {
     // This platform has no privacy mode ("none", -1): nothing to apply.
 
     SYS_SetAppNotifyHandler(app_notify);
-    for (FourCC key : kLockNotifications) SYS_NotifyRegister(key, note_lock_request, nullptr);
+    for (FourCC key : kLockNotifications) SYS_NotifyRegister(key, SAFE_PasswordNotify, nullptr);
     return 0;
 }
 
 Err SAFE_Shutdown() {
-    for (FourCC key : kLockNotifications) SYS_NotifyUnregister(key, note_lock_request);
+    for (FourCC key : kLockNotifications) SYS_NotifyUnregister(key, SAFE_PasswordNotify);
     SYS_SetAppNotifyHandler(nullptr);
     // A start that failed before the preferences were loaded has nothing
     // of its own to save.
+    // The stores under an unlocked global password are enciphered again and
+    // no password text outlives the program.
+    SAFE_PasswordShutdown();
     if (prefsReady) {
         prefs.screenFlag = SYS_GetFeature(3) == 1 ? 1 : 0;
         save_prefs();
@@ -167,9 +162,12 @@ Err SAFE_Shutdown() {
 }
 
 uint32_t SAFE_OnSuspend(FourCC notification, uint32_t, uint32_t) {
-    // Re-enciphering what is open joins here with the data stores; the
-    // preferences are saved so that nothing is lost if the machine stays off.
-    if (notification == FCC("SUSP")) save_prefs();
+    // What is open is enciphered again before the machine sleeps, and the
+    // preferences are saved so that nothing is lost if it stays off.
+    if (notification == notifySuspend) {
+        SAFE_PasswordSuspend();
+        save_prefs();
+    }
     return 0;
 }
 

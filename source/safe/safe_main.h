@@ -7,8 +7,18 @@
 // The main-screen state that lives in memory only; cleared at start-up.
 struct SafeState {
     char globalPassword[64]; // the unlocked global password; empty = locked
-    uint32_t unlockTime;
-    uint16_t lockRequests;
+    uint32_t unlockTime;     // seconds of the last unlock; 0 = none
+    // Requests that platform notifications leave for the main screen and
+    // the record view, and the state the notifications look at.
+    uint8_t wakeLockRequest;     // WAKE: re-lock at the next main-screen event
+    uint8_t suspendRelockRequest; // SUSP locked the stores: ask again
+    uint8_t wakeTimerArmed;      // DOZE armed the wake timer
+    uint8_t passwordDialogOpen;  // a password is being typed
+    uint8_t storeOpen;           // a store is deciphered in the record view
+    uint8_t closeStoreRequest;   // the record view must close its store
+    // The store open in the record view under its own password (empty when
+    // none); a suspend enciphers it again under the last entered password.
+    char localStoreFile[80];
     int16_t volume;
     char chooserPath[255];
     char chooserName[80];

@@ -29,6 +29,11 @@ int16_t SAFE_RandomPassword(FourCC formTag, Form* form, uintptr_t context, void*
                             int16_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                             intptr_t e);
 
+// Fills out (n + 1 bytes) with n characters drawn uniformly from the
+// random-password alphabet with the operating system's random source.
+// False (out wiped) when the source fails.
+bool SAFE_RandomPasswordText(char* out, int16_t n);
+
 // Sets the selector's text to $POn when record is not null and has a
 // password, else to $POf.
 Err SAFE_SetPasswordLabel(Form* form, FourCC selector, const PasswordRecord* record);
@@ -54,3 +59,29 @@ int16_t SAFE_LockCheck();
 // its wipe. The text is wiped where it is no longer needed and at shut-down.
 const char* SAFE_LastPassword();
 void SAFE_LastPasswordWipe();
+
+// The cipher that protected stores are enciphered with: the cipher
+// framework's id at the SafePrefs cipher index, or $XO$ when that index
+// names no cipher or the "none" entry (a locked store is never left plain).
+FourCC SAFE_PreferredCipher();
+
+// Forgets the unlocked global password (its text is wiped): locked.
+void SAFE_GlobalForget();
+
+// The alarm id of the wake timer armed on DOZE; TIMR reports its low 16
+// bits.
+constexpr uint32_t kWakeAlarmId = 0x5077; // "Pw"
+
+// What a suspend does to passwords: the store open under its own password
+// is enciphered again under it, the last entered password is wiped, and an
+// unlocked global password enciphers every store, is forgotten and must be
+// asked for again. The caller saves SafePrefs afterwards.
+void SAFE_PasswordSuspend();
+
+// The WAKE, DOZE and TIMR handlers (registered at start-up); they only set
+// requests and arm or disarm the wake timer. Always 0.
+int32_t SAFE_PasswordNotify(FourCC key, uint32_t parameter, void* userData, uintptr_t extra);
+
+// What ends the program: an unlocked global password enciphers the stores
+// (quietly) and every password text is wiped.
+void SAFE_PasswordShutdown();

@@ -1,0 +1,98 @@
+// What the main screen reads of a store, and the start-up retyping of old
+// stores.
+#include "source/dbase/record_store.h"
+#include "source/dbase/store.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kAppDir[] = "!";
+constexpr int32_t kInfoNameSize = 49; // 48 characters and a NUL
+// The longest header text any store holds: a name, a caption and ten
+// labels well inside this, so only damaged records are cut.
+constexpr int32_t kHeaderTextMax = 2048;
+
+// Retypes every DATA store in the application folder once; the number of
+// stores retyped.
+int32_t convert_pass() {
+    DirListing* listing = nullptr;
+    if (FILE_DirOpen(&listing, volDocuments, kAppDir) != errNone) return 0;
+    int32_t converted = 0;
+    char name[kFileListNameMax];
+    uint32_t attributes = 0;
+    while (FILE_DirNext(listing, name, nullptr, nullptr, &attributes, nullptr) == errNone) {
+        if ((attributes & fileAttrDirectory) != 0) continue;
+        DbRef* db = nullptr;
+        if (FILE_Open(&db, volDocuments, kAppDir, name, fileModeRead) != errNone) continue;
+        FourCC kind = 0, type = 0, creator = 0;
+        const bool old = DB_GetInfo(db, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    &type, &creator) == errNone &&
+                         kind == kDbKindPalm && type == kStoreTypeOld && creator == kStoreCreator;
+        FILE_Close(&db);
+        if (!old || FILE_Open(&db, volDocuments, kAppDir, name, fileModeReadWrite) != errNone)
+            continue;
+        // Read again through the writer: the file may have changed meanwhile.
+        if (DB_GetInfo(db, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &type,
+                       nullptr) == errNone &&
+            type == kStoreTypeOld &&
+            DB_SetInfo(db, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kStoreType,
+                       nullptr) == errNone)
+            ++converted;
+        FILE_Close(&db);
+    }
+    FILE_DirClose(&listing);
+    return converted;
+}
+
+} // namespace
+
+uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char* name,
+                        FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
+                        int32_t* entries) {
+    if (name != nullptr) name[0] = '\0';
+    DbRef* db = nullptr;
+    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return 0xFFFF;
+    FourCC kind = 0, type = 0, creator = 0;
+    StoreHeader head{};
+    char text[kHeaderTextMax];
+    const bool ok = DB_GetInfo(db, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &type, &creator) == errNone &&
+                    kind == kDbKindPalm && SAFE_StoreTypeAccepted(type, creator) &&
+                    SAFE_HeaderRead(db, &head, text, sizeof text) == errNone;
+    const int32_t count = int32_t(DB_RecordCount(db)) - 1;
+    FILE_Close(&db);
+    if (!ok) return 0xFFFF;
+    if (icon != nullptr) *icon = head.icon != 0 ? head.icon : FCC("@i00");
+    if (cipherId != nullptr) *cipherId = head.cipherId;
+    if (viewOnly != nullptr) *viewOnly = (head.flags & storeViewOnly) != 0 ? 1 : 0;
+    if (global != nullptr)
+        *global = (head.flags & storeNotProtected) == 0 && head.password.length == 0 ? 1 : 0;
+    if (entries != nullptr) *entries = count;
+    char shown[kInfoNameSize];
+    const bool named = SAFE_HeaderName(text, shown, sizeof shown) == errNone;
+    if (name != nullptr) std::memcpy(name, shown, std::strlen(shown) + 1);
+    return named ? 0 : 1;
+}
+
+uint16_t SAFE_StoreName(DbRef* db, char* name, int32_t size) {
+    if (name != nullptr && size > 0) name[0] = '\0';
+    StoreHeader head{};
+    char text[kHeaderTextMax];
+    if (SAFE_HeaderRead(db, &head, text, sizeof text) != errNone) return 0xFFFF;
+    if (name == nullptr || size <= 0) return SAFE_HeaderName(text, nullptr, 0) == errNone ? 0 : 1;
+    return SAFE_HeaderName(text, name, size) == errNone ? 0 : 1;
+}
+
+int16_t SAFE_ConvertOldStores() {
+    // A listing that changes while it is walked may report a store twice
+    // or not at all; scanning again until a pass converts nothing (or as
+    // many as the pass before) settles that.
+    int32_t last = -1;
+    for (;;) {
+        const int32_t converted = convert_pass();
+        if (converted == 0 || converted == last) break;
+        last = converted;
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+// The settings that SafePrefs does not hold, read from one small text file
+// in the user's configuration folder:
+// "$XDG_CONFIG_HOME/vaultrix/settings.ini" ("~/.config" when the variable
+// is not set). Each line is "Key = value"; blank lines and lines starting
+// with '#' or ';' are ignored, as are section lines ("[...]"). A missing
+// file or key gives the default; a value that does not parse is reported
+// once on the debug channel REPO (without the value, which may be a key)
+// and the default is used.
+//
+// The file is read by SAFE_SettingsLoad at start-up; until then, and after
+// a load that found nothing, every getter gives the default. Features ask
+// the getters; none opens the file itself.
+#pragma once
+
+#include "vesk/common/vesk_types.h"
+
+#include <string>
+
+// Reads the settings file again (every value back to its default first).
+// 0 also when the file is missing; errFail when it exists but cannot be read
+// (the defaults stay).
+Err SAFE_SettingsLoad();
+
+// The 16-byte key that enciphers the header text of every store (setting
+// HeaderKey, 32 hex digits). Stores stay exchangeable between installations
+// only when both use the same key; the default is the built-in one.
+void SAFE_SettingsHeaderKey(uint8_t key[16]);
+
+// Seconds after which a secret copied to the clipboard is cleared (setting
+// ClipboardClearSeconds, 0 = never, at most one day). Default 30.
+uint32_t SAFE_SettingsClipboardClearSeconds();
+
+// The settings file's host path.
+std::string SAFE_SettingsPath();
