@@ -141,9 +141,11 @@ Err convert_store(DbRef* db, const StoreHeader& head, FourCC storedId, const Con
     const bool skipEntries = !c.encipher && storedId == kEncAes;
     if (!skipEntries) err = convert_entries(db, c);
     if (err == errNone) err = rewrite_header(db, head, storedId, c);
+    // The cipher's only failure (no work buffer) and every read or write
+    // failure alike mean the store could not be rewritten.
     if (err != errNone) {
         DB_RollbackAtomic(db);
-        return err;
+        return storeCryptFailed;
     }
     return DB_CommitAtomic(db) == errNone ? errNone : storeCryptFailed;
 }
@@ -197,10 +199,7 @@ uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
         next.cipherId = storedId;
         next.flags |= storeMode2;
     } else {
-        if (localLength == 0) {
-            if ((head.flags & storeSyncImported) != 0) offer_global_adoption(password, digest.words);
-            std::memset(next.password.digest, 0, sizeof next.password.digest);
-        }
+        if (localLength == 0) std::memset(next.password.digest, 0, sizeof next.password.digest);
         next.cipherId = 0;
     }
 
@@ -215,5 +214,9 @@ uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
         return storeCryptFailed;
     const Conversion c{encipher, frameworkId, uint16_t(mode2 ? encFlagVariant : 0), key.words,
                        tables.body};
-    return convert_store(store.db, next, storedId, c);
+    const Err err = convert_store(store.db, next, storedId, c);
+    // Only a store that is now plain under this password can lend it.
+    if (err == errNone && !encipher && localLength == 0 && (head.flags & storeSyncImported) != 0)
+        offer_global_adoption(password, digest.words);
+    return err;
 }

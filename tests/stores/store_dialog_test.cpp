@@ -121,6 +121,8 @@ TEST_F(StoreDialogs, ChooserListsSortedNamesAndDeletesOnlyUserTemplates) {
     script.add([](Form* top) {
         ASSERT_EQ(top->tag, FCC("Temp"));
         shown = list_items(top);
+        const std::string png = gallery_path("store_Temp_filled_640x400");
+        if (!png.empty()) HEADLESS().save_png(png.c_str());
         GUI_ControlSetValue(GUI_ObjectFind(top, FCC("List")),
                             index_of(shown, "Auto Seite - Einzelne Bank"));
         click_object(top, "Dele");
@@ -343,6 +345,45 @@ TEST_F(StoreDialogs, TemplateWithoutStoreNameIsTakenWholeAsHeader) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].headerText, "#NM#Nackt#BT#Memo#FM#LST1#L1#A");
     EXPECT_EQ(rows[0].icon, FCC("@i02"));
+}
+
+TEST_F(StoreDialogs, InteractiveCreationChoosesDescribesAndHandsTheStoreToTheRecordView) {
+    press_escape(); // dDef
+    ASSERT_EQ(SAFE_TemplatesInstall(), 0);
+    for (const StoreRow& r : stores()) ASSERT_EQ(std::remove((app_folder() + r.file).c_str()), 0);
+    Script script;
+    script.add([](Form* top) {
+        ASSERT_EQ(top->tag, FCC("Temp"));
+        GUI_ControlSetValue(GUI_ObjectFind(top, FCC("List")),
+                            index_of(list_items(top), "Auto Liste - Web Passw\xF6rter"));
+        click_object(top, "OKAY");
+    });
+    script.add([](Form* top) {
+        ASSERT_EQ(top->tag, FCC("Rena"));
+        EXPECT_EQ(pwtest::object_text(top, "NAME"), "Webseiten Logins");
+        GUI_ControlSetText(GUI_ObjectFind(top, FCC("NAME")), 0, "Meine Logins");
+        press_escape();
+    });
+    script.start();
+    EXPECT_EQ(SAFE_StoreCreate(-1, 0, 0, nullptr, nullptr), 0);
+    EXPECT_TRUE(script.finished());
+    const std::vector<StoreRow> rows = stores();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].headerText.rfind("#NM#Meine Logins#BT#Notizen#FM#PASS#L1#URL#L2#Login", 0), 0u);
+    EXPECT_EQ(std::string(SAFE_Prefs().lastStore), rows[0].file);
+    EXPECT_TRUE(repo_has("the record view is not built yet"));
+}
+
+TEST_F(StoreDialogs, ImportedStoreOffersItsPasswordAsGlobalPassword) {
+    StoreHeader head{};
+    head.flags = storeSyncImported;
+    make_store("VaultrixData_12.PDB", head, kBankText, {"Eintrag#1#2"});
+    ASSERT_EQ(SAFE_StoreCrypt(1, "VaultrixData_12.PDB", FCC("$BF$"), "importiert", false), 0);
+    press_enter(); // SynI: "&Import"
+    ASSERT_EQ(SAFE_StoreCrypt(0, "VaultrixData_12.PDB", 0, "importiert", false), 0);
+    const PasswordRecord want = record_for("importiert");
+    EXPECT_EQ(std::memcmp(&SAFE_Prefs().globalPassword, &want, sizeof want), 0);
+    EXPECT_STREQ(SAFE_State().globalPassword, "importiert");
 }
 
 } // namespace
