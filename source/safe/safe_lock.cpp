@@ -145,6 +145,21 @@ void SAFE_PasswordSuspend() {
     }
 }
 
+int16_t SAFE_RelockPending() {
+    SafeState& state = SAFE_State();
+    const bool wake = state.wakeLockRequest && global_unlocked();
+    if (!state.suspendRelockRequest && !wake) return 0;
+    state.suspendRelockRequest = 0;
+    state.wakeLockRequest = 0;
+    if (global_unlocked()) {
+        SAFE_LockAllStores(state.globalPassword, false, false);
+        SAFE_GlobalForget();
+    }
+    if (SAFE_GlobalUnlock(state.globalPassword) != 0) return -1;
+    SAFE_UnlockAllStores(state.globalPassword);
+    return 0;
+}
+
 int32_t SAFE_PasswordNotify(FourCC key, uint32_t parameter, void*, uintptr_t) {
     SafeState& state = SAFE_State();
     if (key == notifyWake && lock_after_power_off()) {

@@ -147,11 +147,11 @@ Err SAFE_Init() {
 Err SAFE_Shutdown() {
     for (FourCC key : kLockNotifications) SYS_NotifyUnregister(key, SAFE_PasswordNotify);
     SYS_SetAppNotifyHandler(nullptr);
-    // A start that failed before the preferences were loaded has nothing
-    // of its own to save.
     // The stores under an unlocked global password are enciphered again and
     // no password text outlives the program.
     SAFE_PasswordShutdown();
+    // A start that failed before the preferences were loaded has nothing
+    // of its own to save.
     if (prefsReady) {
         prefs.screenFlag = SYS_GetFeature(3) == 1 ? 1 : 0;
         save_prefs();

@@ -21,8 +21,6 @@ constexpr char kAlphabet[] = "abcdefhkmnprstuvwxyzABCDEFHKMNPRSTUVWXYZ23456789";
 constexpr int kAlphabetSize = sizeof kAlphabet - 1;
 static_assert(kAlphabetSize == 48);
 
-// Password fields take at most this many characters.
-constexpr int kFieldMax = 31;
 // The last password entered in any dialog (59 characters and a NUL).
 constexpr int kLastSize = 60;
 char lastPassword[kLastSize];
@@ -34,14 +32,16 @@ void set_last(const char* text) {
     std::strncpy(lastPassword, text, kLastSize - 1);
 }
 
-// True when the text's digest equals the record's four words. A digest
-// that cannot be computed matches nothing.
-bool digest_matches(const char* text, const PasswordRecord* record) {
+enum class Match { yes, no, failed };
+
+// Whether the text's digest equals the record's four words; failed when
+// the digest cannot be computed (there is no weaker digest to fall back on).
+Match digest_matches(const char* text, const PasswordRecord* record) {
     uint32_t words[4];
-    const bool ok = SAFE_PasswordDigest(text, words) == 0 &&
-                    std::memcmp(words, record->digest, sizeof words) == 0;
+    if (SAFE_PasswordDigest(text, words) != 0) return Match::failed;
+    const bool same = std::memcmp(words, record->digest, sizeof words) == 0;
     explicit_bzero(words, sizeof words);
-    return ok;
+    return same ? Match::yes : Match::no;
 }
 
 // A password field's text, copied out (at most 63 characters).
@@ -191,7 +191,9 @@ int16_t SAFE_PasswordAsk(const PasswordRecord* record, const char* title, bool g
         FieldText entered;
         take_field(form, &entered);
         if (result != FCC("OKAY") || entered.text[0] == '\0') break;
-        if (digest_matches(entered.text, record)) {
+        const Match match = digest_matches(entered.text, record);
+        if (match == Match::failed) break;
+        if (match == Match::yes) {
             set_last(entered.text);
             outcome = 0;
             break;

@@ -78,6 +78,15 @@ constexpr uint32_t kWakeAlarmId = 0x5077; // "Pw"
 // asked for again. The caller saves SafePrefs afterwards.
 void SAFE_PasswordSuspend();
 
+// The re-lock the main screen runs before each of its events: after a
+// suspend, or after a wake while the global password is unlocked, the
+// stores are enciphered (when still unlocked), the global password is asked
+// for again and, when it is entered, the stores are deciphered. 0 when
+// nothing was pending or the password was entered again; -1 when asking
+// was cancelled (the stores stay enciphered; when the password is asked for
+// at program start, the caller ends the program).
+int16_t SAFE_RelockPending();
+
 // The WAKE, DOZE and TIMR handlers (registered at start-up); they only set
 // requests and arm or disarm the wake timer. Always 0.
 int32_t SAFE_PasswordNotify(FourCC key, uint32_t parameter, void* userData, uintptr_t extra);

@@ -375,6 +375,54 @@ TEST_F(PasswordLock, SuspendEnciphersEverythingOpenAndAsksAgain) {
     EXPECT_EQ(SAFE_StoreCrypt(0, kLocal, 0, "lokal", true), 0);
 }
 
+TEST_F(PasswordLock, AfterASuspendTheNextEventAsksAgain) {
+    make_store(kBank, StoreHeader{});
+    unlock_global("geheim");
+    SAFE_OnSuspend(notifySuspend, 0, 0);
+    ASSERT_EQ(head_of(kBank).cipherId, FCC("!BF!"));
+
+    // Cancelled: the stores stay enciphered and the request is gone.
+    Script cancel;
+    cancel.on("PGlo", [](Form* f) { click(f, "CANC"); });
+    cancel.start();
+    EXPECT_EQ(SAFE_RelockPending(), -1);
+    EXPECT_EQ(head_of(kBank).cipherId, FCC("!BF!"));
+    EXPECT_EQ(SAFE_RelockPending(), 0) << "asked once per request";
+
+    // Unlocked once more and suspended again; this time it is entered.
+    SAFE_StoreCrypt(0, kBank, 0, "geheim", false);
+    unlock_global("geheim");
+    SAFE_OnSuspend(notifySuspend, 0, 0);
+    Script again;
+    again.on("PGlo", [](Form*) {
+        type_text("geheim");
+        press_enter();
+    });
+    again.start();
+    EXPECT_EQ(SAFE_RelockPending(), 0);
+    EXPECT_TRUE(again.finished());
+    EXPECT_EQ(head_of(kBank).cipherId, 0u) << "deciphered again";
+    EXPECT_STREQ(SAFE_State().globalPassword, "geheim");
+}
+
+TEST_F(PasswordLock, AWakeRequestLocksAndAsksAgain) {
+    make_store(kBank, StoreHeader{});
+    SAFE_Prefs().passwordFlags = prefLockAfterPowerOff;
+    unlock_global("geheim");
+    SAFE_PasswordNotify(notifyWake, 0, nullptr, 0);
+    bool lockedWhileAsking = false;
+    Script script;
+    script.on("PGlo", [&](Form* f) {
+        lockedWhileAsking = head_of(kBank).cipherId == FCC("!BF!") &&
+                            SAFE_State().globalPassword[0] == '\0';
+        click(f, "CANC");
+    });
+    script.start();
+    EXPECT_EQ(SAFE_RelockPending(), -1);
+    EXPECT_TRUE(lockedWhileAsking);
+    EXPECT_EQ(SAFE_State().wakeLockRequest, 0);
+}
+
 TEST_F(PasswordLock, SuspendWithNothingUnlockedChangesNoStore) {
     make_store(kBank, StoreHeader{});
     SAFE_Prefs().globalPassword = record_for("geheim");
