@@ -99,7 +99,8 @@ TEST_F(Input, WheelTurnsBecomeLineEvents) {
         GUI_PumpMessages();
         std::vector<uint32_t> got;
         uint32_t type = 0;
-        while (GUI_EventGet(&type, nullptr, 0, FCC("none")) == 0) got.push_back(type);
+        while (GUI_EventGet(&type, nullptr, 0, FCC("none")) == 0)
+            got.push_back(type);
         EXPECT_EQ(got, c.events);
     }
 }

@@ -52,5 +52,6 @@ void write_host_file(const std::string& path, const std::string& bytes) {
 void switch_debug_mode_on() {
     if (DBG_Level() != 0) return;
     static const char kSequence[] = ".dbg";
-    for (const char* c = kSequence; *c; ++c) DBG_FeedKey(*c, kSequence, 1);
+    for (const char* c = kSequence; *c; ++c)
+        DBG_FeedKey(*c, kSequence, 1);
 }

@@ -34,10 +34,11 @@ int32_t draw_run(Surface* surface, const char* text, int32_t a, int32_t b, int32
 TEST_F(DrawRunTest, TreeGlyphThenCharactersAtTheGivenPlace) {
     make_surface(120, 30, 0x808080);
     // Character 17 is a tee half a cell wide: (22 - 6) / 2 = 8 pixels.
-    const char text[] = "xx\x11" "ab";
+    const char text[] = "xx\021ab"; // character 17 is octal 021
     const int32_t w = draw_run(surface, text, 2, 5, 10, 4);
     EXPECT_EQ(w, 8 + TXT_TextWidth(nullptr, "ab", 0));
-    for (int32_t y = 4; y < 4 + 22; ++y) EXPECT_EQ(pixel(10, y), kBlack) << "the tee's stem at " << y;
+    for (int32_t y = 4; y < 4 + 22; ++y)
+        EXPECT_EQ(pixel(10, y), kBlack) << "the tee's stem at " << y;
     EXPECT_EQ(pixel(15, 4 + 11), kBlack) << "the tee's arm at mid-height";
     EXPECT_EQ(pixel(15, 5), kWhite) << "the glyph's box is filled with the background";
     EXPECT_EQ(pixel(9, 10), 0x808080u) << "nothing left of x";

@@ -770,8 +770,7 @@ void draw_kind(const Ctx& c) {
     else if (k == FCC("FELD")) {
         draw_field(c);
         draw_field_bar(c);
-    }
-    else if (k == FCC("LIST") || k == FCC("CLST"))
+    } else if (k == FCC("LIST") || k == FCC("CLST"))
         draw_list(c);
     else if (k == FCC("LABL"))
         draw_label(c);

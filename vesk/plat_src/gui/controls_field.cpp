@@ -453,8 +453,10 @@ bool ctl_field_bar(const FormObject* field, const CtlFieldLayout& layout, CtlFie
     out->knobTop = out->arrow;
     out->knobLength = 0;
     if (lines <= visible || track <= 0) return true;
-    const int32_t length = std::clamp<int32_t>(track * visible / lines, std::min<int32_t>(width, track), track);
-    const int32_t first = field->edit ? std::clamp<int32_t>(field->edit->firstLine, 0, out->lastFirst) : 0;
+    const int32_t length =
+        std::clamp<int32_t>(track * visible / lines, std::min<int32_t>(width, track), track);
+    const int32_t first =
+        field->edit ? std::clamp<int32_t>(field->edit->firstLine, 0, out->lastFirst) : 0;
     out->knobLength = static_cast<int16_t>(length);
     out->knobTop = static_cast<int16_t>(out->arrow + (track - length) * first / out->lastFirst);
     return true;

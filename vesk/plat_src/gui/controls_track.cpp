@@ -164,7 +164,8 @@ void field_bar_pen(FormObject* field, int16_t* x, int16_t* y) {
     CtlFieldBar bar;
     if (!field->edit || !ctl_field_bar(field, layout, &bar)) return;
     auto scroll_by = [field](int32_t lines) {
-        if (lines != 0 && ctl_field_scroll(field, static_cast<int16_t>(std::clamp<int32_t>(lines, -32768, 32767))))
+        if (lines != 0 && ctl_field_scroll(field, static_cast<int16_t>(
+                                                      std::clamp<int32_t>(lines, -32768, 32767))))
             ctl_redraw(field);
     };
     const int32_t p0 = *y - bar.rect.top;
@@ -187,7 +188,8 @@ void field_bar_pen(FormObject* field, int16_t* x, int16_t* y) {
     track(x, y, [&](int16_t, int16_t py) {
         if (bar.knobLength <= 0 || span <= 0) return;
         const int32_t moved = py - bar.rect.top - p0;
-        const int32_t target = std::clamp<int32_t>(start + moved * bar.lastFirst / span, 0, bar.lastFirst);
+        const int32_t target =
+            std::clamp<int32_t>(start + moved * bar.lastFirst / span, 0, bar.lastFirst);
         scroll_by(target - field->edit->firstLine);
     });
 }

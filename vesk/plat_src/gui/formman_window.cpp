@@ -193,7 +193,8 @@ void wheel(uint32_t code) {
     int32_t lines = static_cast<int32_t>(code);
     const FourCC head = lines < 0 ? FCC("WUP0") : FCC("WDN0");
     for (int32_t left = std::abs(lines); left > 0; left -= 9)
-        GUI_EventPost(head + static_cast<uint32_t>(std::min<int32_t>(left, 9)), 0, 0, eventSourceFinal);
+        GUI_EventPost(head + static_cast<uint32_t>(std::min<int32_t>(left, 9)), 0, 0,
+                      eventSourceFinal);
 }
 
 // ---- Timers --------------------------------------------------------------
@@ -356,7 +357,9 @@ void formman_window_message(const HostWindowMessage& msg, void*) {
         GUI_FormRedrawBelow();
         break;
     case HostMsg::Close: g->exitFlag = 1; break;
-    case HostMsg::Wheel: wheel(msg.code); break;
+    case HostMsg::Wheel:
+        wheel(msg.code);
+        break;
     }
 }
 
