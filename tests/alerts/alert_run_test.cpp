@@ -41,11 +41,36 @@ TEST_F(AlertRun, KeysPressTheButtonsTheAlertNames) {
         {"tDel", Key::character, 'l', 0},                              // "&Löschen"
         {"dDef", Key::escape, 0, 1},                                   // Dflt 0 but Escp 1
         {"dDef", Key::enter, 0, 0},
+        // Escape in the sync questions keeps everything as it is; Enter
+        // still takes the first button.
+        {"SynE", Key::escape, 0, 1}, // "&Nicht ändern"
+        {"SynE", Key::enter, 0, 0},
+        {"SynI", Key::escape, 0, 1}, // "&Ignorieren"
+        {"SynI", Key::enter, 0, 0},
+        {"SynM", Key::escape, 0, 3}, // "&Überspringen"
+        {"SynM", Key::enter, 0, 0},
+        {"SynH", Key::escape, 0, 3},
+        // Accelerators on letters with umlauts answer to both cases
+        // (Windows-1252: ü 0xFC, Ü 0xDC, ä 0xE4, Ä 0xC4).
+        {"SynM", Key::character, '\xFC', 3},
+        {"SynH", Key::character, '\xDC', 3},
+        {"SynE", Key::character, '\xE4', 0},
+        {"SynE", Key::character, '\xC4', 0},
+        {"dDef", Key::character, '\xFC', 1},
+        {"SynE", Key::character, 'n', 1},
+        {"SynE", Key::character, 'D', 2},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::string(c.alert) + " key " + std::to_string(static_cast<int>(c.key)) +
                      " '" + std::string(1, c.character) + "'");
+        HEADLESS().kill_timer(kProbeTimer);
         script(c);
+        // A character no button answers leaves the alert open: Escape ends
+        // it after a while, so that such a case fails instead of hanging.
+        if (c.key == Key::character)
+            HEADLESS().set_timer(kProbeTimer, 2000, [](uint32_t) {
+                if (GUI_FormFind(0) != nullptr) press_escape();
+            });
         EXPECT_EQ(GUI_Alert(name_id(c.alert)), c.expected);
         EXPECT_EQ(GUI_FormFind(0), nullptr) << "the alert stays open";
     }

@@ -24,8 +24,8 @@ struct AlertRow {
 const char* const kImportButtons[] = {"&Import", "&Alle", "&keine", "&Überspringen"};
 
 const AlertRow kAlerts[] = {
-    {97, "Sync", formInfo, "Karte Sync", {"&OK", "Protokol&L"}, 0, 0, "hhhhhh"},
-    {98, "Syn0", formInfo, "Sync-Resultate", {"&OK", "Protokol&L"}, 0, 0, "h"},
+    {97, "Sync", formInfo, "Karte Sync", {"&OK", "Protoko&ll"}, 0, 0, "hhhhhh"},
+    {98, "Syn0", formInfo, "Sync-Resultate", {"&OK", "Protoko&ll"}, 0, 0, "h"},
     {99, "Syn1", formInfo, "Sync-Resultate", {"&OK"}, 0, 0, "h"},
     {100,
      "SynM",
@@ -33,7 +33,7 @@ const AlertRow kAlerts[] = {
      "Neuer Datenspeicher gefunden",
      {kImportButtons[0], kImportButtons[1], kImportButtons[2], kImportButtons[3]},
      0,
-     0,
+     3,
      "sss"},
     {101,
      "SynH",
@@ -41,7 +41,7 @@ const AlertRow kAlerts[] = {
      "Datenspeicher Details",
      {kImportButtons[0], kImportButtons[1], kImportButtons[2], kImportButtons[3]},
      0,
-     0,
+     3,
      "ss"},
     {102,
      "SynE",
@@ -49,9 +49,9 @@ const AlertRow kAlerts[] = {
      "Karte Sync Problem",
      {"&Ändern", "&Nicht ändern", "&Datei überspringen"},
      0,
-     0,
+     1,
      "ss"},
-    {103, "SynI", formConf, "Globales Passwort", {"&Import", "&Ignorieren"}, 0, 0, ""},
+    {103, "SynI", formConf, "Globales Passwort", {"&Import", "&Ignorieren"}, 0, 1, ""},
     {104, "SyMT", formErrr, "Sync-Resultate", {"&OK"}, 0, 0, ""},
     {107,
      "Rand",
@@ -128,7 +128,11 @@ void split_label(const char* label, std::string* text, char* accelerator) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '&' && i + 1 < s.size()) {
             const char c = s[++i];
-            if (*accelerator == 0) *accelerator = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            // Capitals answer as their small letters: A-Z, and the accented
+            // ones of Windows-1252 such as Ü (0xDC) as ü (0xFC).
+            const uint8_t u = static_cast<uint8_t>(c);
+            const bool capital = (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7);
+            if (*accelerator == 0) *accelerator = capital ? static_cast<char>(u + 0x20) : c;
         }
         text->push_back(s[i]);
     }

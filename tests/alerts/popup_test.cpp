@@ -77,7 +77,8 @@ class Popup : public AlertsTest {
     }
 
     // The test dialog becomes a debug override resource of the documents
-    // folder, where the resource loader looks for ids it does not hold.
+    // folder, where the resource loader looks for ids it does not hold
+    // while debug mode is on.
     void install_dialog() {
         const std::string file = read_host_file(ALERTS_TEST_FORMS);
         const auto container = restest::read_container(file);
@@ -88,6 +89,7 @@ class Popup : public AlertsTest {
         const std::string name = guienv::override_resource_name(FCC("FORM"), kDialogId);
         ASSERT_EQ(FILE_BuildHostPath(0, "/bin/bin.eng/", name.c_str(), path, sizeof path), 0);
         write_host_file(path, *body);
+        switch_debug_mode_on();
     }
 
     // A fresh dialog: the keyboard focus back on the check box.

@@ -6,7 +6,11 @@
 #include "vesk/vesk_src/gui/getfile.h"
 #include "vesk/vesk_src/gui/getfile_internal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -559,6 +563,107 @@ TEST_F(TextViewerTest, ShowsTheTextWithItsFirstLineOrTheGivenTitle) {
         EXPECT_EQ(text, "Vaultrix Desktop - Brightfen Software");
     }
     EXPECT_EQ(GUI_ShowTextResource(FCC("Nope")), errTextViewerNoText);
+}
+
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+double luminance(uint32_t rgb) {
+    auto channel = [](uint32_t c8) {
+        const double c = c8 / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) +
+           0.0722 * channel(rgb & 0xFF);
+}
+double contrast(uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the viewer showed of text TxLg (longer than its field) and where
+// its first visible line stood after each step.
+struct LongText {
+    double textContrast = 0;
+    int barColours = 0;
+    int16_t visible = 0;
+    std::vector<int16_t> firstLines;
+};
+
+// The pixels of a rectangle of the top form (form coordinates): the most
+// common colour (the background) and the one that differs most from it.
+void background_and_ink(const Rect& r, uint32_t* background, uint32_t* ink) {
+    Form* top = GUI_FormFind(0);
+    std::map<uint32_t, int> seen;
+    for (int32_t y = r.top; y < r.top + r.height; ++y)
+        for (int32_t x = r.left; x < r.left + r.width; ++x)
+            ++seen[guienv::window_pixel(top->rect.left + x, top->rect.top + y)];
+    *background = std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
+                      return a.second < b.second;
+                  })->first;
+    *ink = *background;
+    for (const auto& [colour, count] : seen)
+        if (contrast(colour, *background) > contrast(*ink, *background)) *ink = colour;
+}
+
+TEST_F(TextViewerTest, LongTextReadsAsTextAndScrollsByBarAndWheel) {
+    LongText seen;
+    auto field = [] { return top_object("TEXT"); };
+    auto note = [&] { seen.firstLines.push_back(field()->edit->firstLine); };
+    // Taps on the bar: x a few pixels inside the field's right edge.
+    auto tap_bar = [&](int32_t fromTop) {
+        const Rect r = field()->rect;
+        tap_form(r.left + r.width - 4, r.top + fromTop);
+    };
+    script({[&] {
+                FormObject* f = field();
+                ASSERT_NE(f, nullptr);
+                ASSERT_NE(f->edit, nullptr);
+                save_gallery("text_viewer_long");
+                seen.visible = static_cast<int16_t>(f->rect.height / TXT_LineHeight(f->font));
+                // The left half of the field holds only text.
+                const Rect r = f->rect;
+                uint32_t back = 0, ink = 0;
+                background_and_ink(Rect{r.left, r.top, static_cast<int16_t>(r.width / 2), r.height},
+                                   &back, &ink);
+                seen.textContrast = contrast(back, ink);
+                std::set<uint32_t> bar;
+                Form* top = GUI_FormFind(0);
+                for (int32_t y = r.top; y < r.top + r.height; ++y)
+                    bar.insert(guienv::window_pixel(top->rect.left + r.left + r.width - 4,
+                                                    top->rect.top + y));
+                seen.barColours = static_cast<int>(bar.size());
+                note();
+                tap_bar(r.height - 3); // the down arrow
+            },
+            [&] {
+                note();
+                tap_bar(field()->rect.height - 3 - 8 * 2 - 2); // the trough above that arrow
+            },
+            [&] {
+                note();
+                HEADLESS().push_wheel(3);
+            },
+            [&] {
+                note();
+                HEADLESS().push_wheel(-3);
+            },
+            [&] {
+                note();
+                tap_bar(3); // the up arrow
+            },
+            [&] {
+                note();
+                key(vkEscape);
+            }});
+    EXPECT_EQ(GUI_ShowTextResource(FCC("TxLg")), 0);
+    EXPECT_GE(seen.textContrast, 7.0) << "read-only text must not look disabled";
+    EXPECT_GE(seen.barColours, 3) << "trough, arrows and knob along the right edge";
+    ASSERT_GT(seen.visible, 1);
+    const int16_t v = seen.visible;
+    // Down arrow: one line; trough below the knob: a page; wheel down and
+    // up: a line each; up arrow: one line back.
+    EXPECT_EQ(seen.firstLines,
+              (std::vector<int16_t>{0, 1, static_cast<int16_t>(1 + v), static_cast<int16_t>(2 + v),
+                                    static_cast<int16_t>(1 + v), static_cast<int16_t>(v)}));
 }
 
 } // namespace

@@ -88,6 +88,7 @@ class FormmanTest : public ::testing::Test {
         h.sounds.clear();
         install(source);
         ASSERT_TRUE(modules.start(guienv::kFullInput));
+        switch_debug_mode_on();
         started = true;
     }
     void TearDown() override {
@@ -96,7 +97,8 @@ class FormmanTest : public ::testing::Test {
     }
 
     // Compiles the form sources and writes each resource where the loader
-    // finds resources missing from the program's container.
+    // finds resources missing from the program's container while debug mode
+    // is on.
     void install(const std::string& source) {
         rescomp::SourceFile file{"forms.txt", {}};
         std::istringstream in(source);

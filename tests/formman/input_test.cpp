@@ -86,6 +86,25 @@ TEST_F(Input, KeysArriveTranslatedByTheKeyMap) {
     EXPECT_EQ(KEY_EventCount(), 1);
 }
 
+// The mouse wheel arrives as WUPn / WDNn events of at most nine lines each.
+TEST_F(Input, WheelTurnsBecomeLineEvents) {
+    struct Case {
+        int32_t lines;
+        std::vector<uint32_t> events;
+    };
+    for (const Case& c : {Case{3, {FCC("WDN3")}}, Case{-1, {FCC("WUP1")}},
+                          Case{12, {FCC("WDN9"), FCC("WDN3")}}, Case{-9, {FCC("WUP9")}}}) {
+        SCOPED_TRACE(c.lines);
+        HEADLESS().push_wheel(c.lines);
+        GUI_PumpMessages();
+        std::vector<uint32_t> got;
+        uint32_t type = 0;
+        while (GUI_EventGet(&type, nullptr, 0, FCC("none")) == 0)
+            got.push_back(type);
+        EXPECT_EQ(got, c.events);
+    }
+}
+
 TEST_F(Input, PenDownOnNoControlAndOutsideAPopup) {
     struct Case {
         uint32_t form;

@@ -3,7 +3,9 @@
 // countdown, alarms, resizing, and what loading does with bad requests.
 #include "formman_fixture.h"
 
+#include "vesk/common/timeutil.h"
 #include "vesk/plat_src/controls/notify.h"
+#include "vesk/plat_src/machine/sysnotify.h"
 
 namespace fmtest {
 namespace {
@@ -288,6 +290,28 @@ TEST_F(Loop, AlarmTimerBroadcastsItsNumber) {
     EXPECT_EQ(HEADLESS().raise_count, raised + 1);
     // The alarm asked for the form to be drawn again.
     EXPECT_GT(rec.of(formMsgDrawn).size(), drawnBefore);
+}
+
+// An alarm that falls due while a form runs reaches it: besides the TIME
+// broadcast the form manager gets the alarm's timer, raises the window and
+// hands the alarm id on as TIMR.
+TEST_F(Loop, DueAlarmReachesTheRunningForm) {
+    alarm_parameter = -1;
+    ASSERT_EQ(SYS_NotifySourcesStart(), 0);
+    SYS_NotifyRegister(notifyTimer, on_alarm, nullptr);
+    const int32_t raised = HEADLESS().raise_count;
+    rec.react = [&](const Msg& m, Form*, FourCC* result) -> int16_t {
+        if (m.message == formMsgEnterLoop) {
+            EXPECT_EQ(TIM_SetAlarm(0x10009, 0, TIM_Now() + 2), 0);
+        }
+        if (m.message == formMsgTick && alarm_parameter >= 0) *result = FCC("DONE");
+        return 0;
+    };
+    EXPECT_EQ(load(28946), FCC("DONE"));
+    SYS_NotifyUnregister(notifyTimer, on_alarm);
+    SYS_NotifySourcesStop();
+    EXPECT_EQ(alarm_parameter, 9);
+    EXPECT_EQ(HEADLESS().raise_count, raised + 1);
 }
 
 TEST_F(Loop, ResizingMarksTheFormAndRelaysItOut) {

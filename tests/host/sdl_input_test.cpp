@@ -169,6 +169,35 @@ TEST_F(SdlTranslationTest, PointerButtonsAndDoubleClicks) {
     EXPECT_EQ(seen_[5].y, 8);
 }
 
+// A notch of the wheel is three lines: away from the user (SDL's positive y)
+// scrolls up, a negative count; "flipped" wheels report the other way.
+TEST_F(SdlTranslationTest, WheelNotchesBecomeSignedLines) {
+    const struct {
+        int y;
+        Uint32 direction;
+        int32_t lines;
+    } cases[] = {{1, SDL_MOUSEWHEEL_NORMAL, -3},
+                 {-2, SDL_MOUSEWHEEL_NORMAL, 6},
+                 {1, SDL_MOUSEWHEEL_FLIPPED, 3}};
+    for (const auto& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = c.y;
+        e.wheel.direction = c.direction;
+        SDL_PushEvent(&e);
+    }
+    SDL_Event sideways{};
+    sideways.type = SDL_MOUSEWHEEL;
+    sideways.wheel.x = 1; // no vertical movement: nothing to scroll
+    SDL_PushEvent(&sideways);
+    host_.pump();
+    ASSERT_EQ(seen_.size(), std::size(cases));
+    for (size_t i = 0; i < seen_.size(); ++i) {
+        EXPECT_EQ(seen_[i].kind, HostMsg::Wheel) << i;
+        EXPECT_EQ(static_cast<int32_t>(seen_[i].code), cases[i].lines) << i;
+    }
+}
+
 TEST_F(SdlTranslationTest, QuitTimersAndTheClipboard) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;

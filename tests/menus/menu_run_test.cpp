@@ -21,7 +21,11 @@ TEST_F(MenuTest, ShortcutFindsTheFirstItemWithoutShowingIt) {
         {"Main", 'x', 0},   // no such shortcut
         {"View", 's', 215}, // View's select-all is on S
         {"View", 'a', 217}, // and A copies all fields
-        {"Entr", 'v', 153}, // "Als Vorlage" comes before "Einfügen": menus in order
+        // Ctrl+V pastes in the record editors; saving a template has no
+        // shortcut there, and keeps V only in View, which cannot paste.
+        {"Entr", 'v', 159},
+        {"Entl", 'V', 173},
+        {"View", 'v', 210},
         {"Entl", 'o', 178},
         {"Edit", 'z', 90},
     };

@@ -139,4 +139,25 @@ TEST(ProgramContainer, LoaderAgreesWithTheReader) {
     MEM_Shutdown();
 }
 
+// The forms the tests load (ids 9900 to 9999) reach the test programs
+// only: the container appended to vaultrix holds neither them nor their
+// names, while this test program's container has them.
+TEST(ProgramContainer, TestFormsStayOutOfTheProgram) {
+    const auto program = restest::read_container(read_host_file(VESK_PROGRAM_CONTAINER));
+    ASSERT_TRUE(program.has_value()) << VESK_PROGRAM_CONTAINER;
+    const auto is_test_form = [](FourCC type, uint32_t id) {
+        return type == FCC("FORM") && id >= 9900 && id <= 9999;
+    };
+    for (const restest::Entry& e : program->entries)
+        EXPECT_FALSE(is_test_form(e.type, e.id)) << "FORM " << e.id;
+    for (const restest::NameEntry& n : program_names(*program))
+        EXPECT_FALSE(is_test_form(n.type, n.id)) << restest::be32_text(n.name);
+    EXPECT_TRUE(restest::body_of(*program, FCC("FORM"), 10000).has_value())
+        << "the library's own forms stay";
+
+    const restest::Container mine = program_container();
+    for (uint32_t id : {9901u, 9950u, 9951u})
+        EXPECT_TRUE(restest::body_of(mine, FCC("FORM"), id).has_value()) << id;
+}
+
 } // namespace

@@ -220,6 +220,24 @@ TEST_F(ResourceLoader, ReleaseClearsTheVariableAndIgnoresNull) {
     EXPECT_EQ(h, nullptr);
 }
 
+// Loose debug files are not looked at unless debug mode is on: without the
+// debug module, and with it while debug mode is off, a resource the
+// container lacks is absent even when its file is there.
+TEST_F(ResourceLoader, DebugFilesAreIgnoredWhileDebugModeIsOff) {
+    load(restest::write_container(kImage, {{kStr, 1, "x"}}));
+    write_override("tSTR0063.bin", std::string("from file\0", 10));
+    write_override("KMAP0001.bin", "keys");
+    EXPECT_FALSE(fetch(kStr, 99));
+    ASSERT_EQ(DBG_Start(), 0);
+    EXPECT_FALSE(fetch(kStr, 99));
+    EXPECT_FALSE(fetch(FCC("KMAP"), 1));
+    switch_debug_mode_on();
+    EXPECT_EQ(fetch(kStr, 99), std::string("from file\0", 10));
+    EXPECT_EQ(fetch(FCC("KMAP"), 1), "keys");
+    DBG_Stop();
+    EXPECT_FALSE(fetch(kStr, 99)) << "debug mode ends with the debug module";
+}
+
 TEST_F(ResourceLoader, MissingResourcesComeFromDebugFiles) {
     load(restest::write_container(kImage, {{kStr, 1, std::string("in container\0", 13)},
                                            {kTable, 1, restest::name_table({{kStr, FCC("File"), 99}})}}));
@@ -228,11 +246,11 @@ TEST_F(ResourceLoader, MissingResourcesComeFromDebugFiles) {
     write_override("FORM0004.bin", "form from file");
 
     ASSERT_EQ(DBG_Start(), 0);
+    switch_debug_mode_on();
     testing::internal::CaptureStderr();
     char text[50];
     EXPECT_EQ(RES_GetString(text, sizeof text, 99), 9);
     const std::string reported = testing::internal::GetCapturedStderr();
-    DBG_Stop();
     EXPECT_STREQ(text, "from file");
     EXPECT_NE(reported.find("Opened debug resource bin/bin.eng/tSTR0063.bin size 10"),
               std::string::npos)
@@ -250,10 +268,13 @@ TEST_F(ResourceLoader, MissingResourcesComeFromDebugFiles) {
     const int32_t before = MEM_LiveBlocks();
     EXPECT_EQ(fetch(kStr, 99), std::string("changed\0", 8));
     EXPECT_EQ(MEM_LiveBlocks(), before);
+    DBG_Stop();
 }
 
 TEST_F(ResourceLoader, UnusableDebugFilesAreAbsent) {
     load(restest::write_container(kImage, {{kStr, 1, "x"}}));
+    ASSERT_EQ(DBG_Start(), 0);
+    switch_debug_mode_on();
     std::filesystem::create_directories(docs_ + "/bin/bin.eng/tSTR0007.bin");
     write_override("BLOB0008.bin", std::string(kMemMaxBlock + 1, 'z'));
     EXPECT_FALSE(fetch(kStr, 7));
@@ -263,6 +284,7 @@ TEST_F(ResourceLoader, UnusableDebugFilesAreAbsent) {
     write_override("..//0009.bin", "outside");
     EXPECT_FALSE(fetch(FCC("a/b/"), 9));
     EXPECT_FALSE(fetch(FCC("..//"), 9));
+    DBG_Stop();
 }
 
 TEST_F(ResourceLoader, TextsAreCopiedTruncatedToTheBuffer) {
@@ -371,6 +393,8 @@ TEST_F(ResourceLoader, UnreadableProgramFileShowsOneMessageBox) {
 TEST_F(ResourceLoader, StopFreesEverythingItLoaded) {
     write_host_file(host_.path, restest::write_container(kImage, big_resources('a')));
     write_override("BIG 0009.bin", "loose");
+    ASSERT_EQ(DBG_Start(), 0);
+    switch_debug_mode_on();
     const int32_t before = MEM_LiveBlocks();
     ASSERT_EQ(RES_Start(), 0);
     ResEntry* held = nullptr;
@@ -383,6 +407,7 @@ TEST_F(ResourceLoader, StopFreesEverythingItLoaded) {
     ResEntry* after = nullptr;
     EXPECT_EQ(RES_Get(&after, kBig, 1), nullptr);
     EXPECT_EQ(after, nullptr);
+    DBG_Stop();
 }
 
 } // namespace

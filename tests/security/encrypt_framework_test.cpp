@@ -4,6 +4,7 @@
 // standard (cipher_oracle.h).
 #include "tests/security/cipher_oracle.h"
 
+#include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
 #include "vesk/plat_src/file/resource.h"
@@ -114,6 +115,8 @@ TEST_F(EncryptFramework, TextResourceNamedByIdOverridesTheName) {
     ASSERT_EQ(FILE_Init(), 0);
     RES_Stop();
     ASSERT_EQ(RES_Start(), 0);
+    ASSERT_EQ(DBG_Start(), 0);
+    switch_debug_mode_on();
     // The override file is named by the low 16 bits of the id: "$BF$" ends
     // in 0x4624, "$MD$" in 0x4424.
     write_host_file(docs + "/bin/bin.eng/tSTR4624.bin", std::string("Fugu\0", 5));
@@ -128,6 +131,7 @@ TEST_F(EncryptFramework, TextResourceNamedByIdOverridesTheName) {
     EXPECT_EQ(ENC_CipherInfo(4, name, nullptr, nullptr, nullptr, 0), 5);
     EXPECT_STREQ(name, "AES-128");
 
+    DBG_Stop();
     RES_Stop();
     FILE_Shutdown();
 }

@@ -1,5 +1,7 @@
 #include "tests/support/test_env.h"
 
+#include "vesk/common/debug.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,4 +47,11 @@ void write_host_file(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void switch_debug_mode_on() {
+    if (DBG_Level() != 0) return;
+    static const char kSequence[] = ".dbg";
+    for (const char* c = kSequence; *c; ++c)
+        DBG_FeedKey(*c, kSequence, 1);
 }

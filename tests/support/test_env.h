@@ -25,3 +25,9 @@ class TempHome {
 std::string read_host_file(const std::string& path);
 // Writes a whole host file, creating its folders.
 void write_host_file(const std::string& path, const std::string& bytes);
+
+// Switches the library's debug mode on (level 1), as a developer does by
+// typing the switching sequence; the debug module must be started. While it
+// is on, resources missing from the container are read from the documents
+// folder's bin/bin.eng. Leaves it on when it already is.
+void switch_debug_mode_on();

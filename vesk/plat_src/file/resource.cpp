@@ -274,7 +274,10 @@ void* RES_Get(ResEntry** handle, FourCC type, uint32_t id) {
         ++e->lockCount;
     } else {
         if (l->directory) e = load_from_container(l, type, id);
-        if (!e) e = load_override(l, type, id);
+        // Loose files stand in for missing resources only while a developer
+        // has switched debug mode on: otherwise anything that can write into
+        // the documents folder could change the program's forms and keys.
+        if (!e && DBG_Level() != 0) e = load_override(l, type, id);
         if (!e) return nullptr;
     }
     *handle = e;

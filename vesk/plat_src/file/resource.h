@@ -53,7 +53,10 @@ void RES_Stop();
 // leaves *handle alone when the resource exists nowhere (or the loader is
 // not started). The body stays valid until the matching RES_Release; it is
 // followed in memory by one zero byte, so a text body always ends. Every
-// successful call needs one RES_Release.
+// successful call needs one RES_Release. While debug mode is on (a debug
+// level other than 0), a resource the container lacks is read from the
+// loose file bin/bin.eng/<type><id as 4 hex digits>.bin in the documents
+// folder; otherwise that folder is never looked at.
 void* RES_Get(ResEntry** handle, FourCC type, uint32_t id);
 
 // Lowers the lock count of the resource held by *var by one and clears

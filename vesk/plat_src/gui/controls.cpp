@@ -8,6 +8,7 @@
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/gui/formman.h"
 #include "vesk/plat_src/gui/forms_internal.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 #include "vesk/plat_src/text/fonts.h"
 
 #include <algorithm>
@@ -475,6 +476,14 @@ bool GUI_ControlTakesPen(const FormObject* obj) {
                                        FCC("REPT"), FCC("CHEK"), FCC("CLST"), FCC("LIST"),
                                        FCC("PTRG"), FCC("PUSH"), FCC("STRG"), FCC("TABL")};
     return std::find(std::begin(kinds), std::end(kinds), obj->kind) != std::end(kinds);
+}
+
+bool GUI_ControlBarAt(const FormObject* obj, int16_t x, int16_t y) {
+    if (!ctl_is_field(obj) || ctl_field_bar_width(obj) <= 0) return false;
+    CtlFieldLayout layout;
+    ctl_field_layout(obj, &layout);
+    CtlFieldBar bar;
+    return ctl_field_bar(obj, layout, &bar) && gui_inside(bar.rect, x, y);
 }
 
 bool GUI_ControlMoveSelection(FormObject* obj, int16_t delta, bool byPages) {

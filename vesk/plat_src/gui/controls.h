@@ -159,6 +159,10 @@ void GUI_ControlPenDown(Form* form, FormObject* obj, int16_t x, int16_t y);
 
 // True when the kind reacts to the pen (hit-testing of pen input).
 bool GUI_ControlTakesPen(const FormObject* obj);
+// Whether (x, y), in form coordinates, lies on the scroll bar a multi-line
+// field with Bscr draws along its right edge; the bar takes the pen even
+// when the field is read-only.
+bool GUI_ControlBarAt(const FormObject* obj, int16_t x, int16_t y);
 
 // Draws or removes the caret of the field (blinking).
 void GUI_FieldDrawCaret(FormObject* field, bool visible);

@@ -442,7 +442,8 @@ void draw_field(const Ctx& c) {
     const char* all = GUI_ControlText(o);
     const int16_t first = o->edit ? std::max<int16_t>(o->edit->firstLine, 0) : 0;
     const int16_t rows = ctl_field_visible_lines(o, lay);
-    const uint32_t ink = editable ? c.pal.ink : c.pal.dim;
+    // Read-only text is still text to read: it keeps the full ink colour.
+    const uint32_t ink = c.pal.ink;
     const bool focusText = field_has_text_focus(c) && o->edit;
     int32_t a = 0, b = 0;
     if (focusText && o->edit->selLength != 0) {
@@ -596,6 +597,29 @@ void draw_dragbar(const Ctx& c) {
         }
 }
 
+// A multi-line field's scroll bar along its right edge: the trough, an
+// arrow box at each end lit while the pen holds it, and the knob when not
+// every line is visible.
+void draw_field_bar(const Ctx& c) {
+    CtlFieldLayout lay;
+    ctl_field_layout(c.obj, &lay);
+    CtlFieldBar bar;
+    if (!ctl_field_bar(c.obj, lay, &bar)) return;
+    const int32_t x = bar.rect.left - c.obj->rect.left;
+    const int32_t w = bar.rect.width;
+    const CtlHighlight& lit = ctl_highlight();
+    fill(c, x, 0, w, c.h, c.pal.trough);
+    line(c, x, 0, x, c.h - 1, c.pal.soft);
+    for (int part = 1; part <= 2 && bar.arrow > 0; part++) {
+        const bool on = lit.obj == c.obj && lit.part == part;
+        const int32_t y = part == 1 ? 0 : c.h - bar.arrow;
+        raised(c, x, y, w, bar.arrow, on ? c.pal.hilite : c.pal.face);
+        arrow(c, x, y, std::min<int32_t>(w, bar.arrow), part == 1 ? 0 : 1,
+              on ? c.pal.hiliteText : c.pal.ink);
+    }
+    if (bar.knobLength > 0) raised(c, x, bar.knobTop, w, bar.knobLength, c.pal.face);
+}
+
 // ---- Other kinds -----------------------------------------------------------
 
 void draw_label(const Ctx& c) {
@@ -743,9 +767,10 @@ void draw_kind(const Ctx& c) {
         draw_popup_trigger(c);
     else if (k == FCC("CHEK"))
         draw_check(c);
-    else if (k == FCC("FELD"))
+    else if (k == FCC("FELD")) {
         draw_field(c);
-    else if (k == FCC("LIST") || k == FCC("CLST"))
+        draw_field_bar(c);
+    } else if (k == FCC("LIST") || k == FCC("CLST"))
         draw_list(c);
     else if (k == FCC("LABL"))
         draw_label(c);

@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kSrc = "../vesk/plat_src/gui/controls_field";
 
+// The width of a field's scroll bar in layout units.
+constexpr int32_t kBarUnits = 8;
+
 constexpr uint32_t kEnter = 13;
 constexpr uint32_t kLineFeed = 10;
 constexpr uint32_t kTab = 9;
@@ -334,9 +337,9 @@ void ctl_field_layout(const FormObject* field, CtlFieldLayout* out) {
     out->font = field->font;
     out->lineHeight = std::max<int16_t>(1, TXT_LineHeight(static_cast<uint32_t>(field->font)));
     out->masked = field->flags & objMasked;
+    const int32_t textWidth = field->rect.width - ctl_field_bar_width(field) - 2 * kCtlFieldInset;
     out->area = Rect{static_cast<int16_t>(field->rect.left + kCtlFieldInset), field->rect.top,
-                     static_cast<int16_t>(std::max(0, field->rect.width - 2 * kCtlFieldInset)),
-                     field->rect.height};
+                     static_cast<int16_t>(std::max(0, textWidth)), field->rect.height};
     const std::string text = shown_text(field);
     const int32_t len = static_cast<int32_t>(text.size());
     const bool right = field->flags & objRightAlign;
@@ -427,6 +430,36 @@ int16_t ctl_field_offset_at(const FormObject* field, const CtlFieldLayout& layou
         if (next - rel < rel - w) ++n;
     }
     return static_cast<int16_t>(line.start + n);
+}
+
+// ---- Scroll bar -------------------------------------------------------------------
+
+int16_t ctl_field_bar_width(const FormObject* field) {
+    if (!multi_line(field) || !(field->flags & objScrollBar)) return 0;
+    // Never more than half the field, so that text keeps room beside it.
+    return static_cast<int16_t>(std::min<int32_t>(gui_scaled(kBarUnits), field->rect.width / 2));
+}
+
+bool ctl_field_bar(const FormObject* field, const CtlFieldLayout& layout, CtlFieldBar* out) {
+    const int16_t width = ctl_field_bar_width(field);
+    if (width <= 0) return false;
+    const Rect& r = field->rect;
+    out->rect = Rect{static_cast<int16_t>(r.left + r.width - width), r.top, width, r.height};
+    out->arrow = static_cast<int16_t>(std::min<int32_t>(width, r.height / 3));
+    const int32_t track = r.height - 2 * out->arrow;
+    const int32_t lines = static_cast<int32_t>(layout.lines.size());
+    const int32_t visible = ctl_field_visible_lines(field, layout);
+    out->lastFirst = static_cast<int16_t>(std::max<int32_t>(0, lines - visible));
+    out->knobTop = out->arrow;
+    out->knobLength = 0;
+    if (lines <= visible || track <= 0) return true;
+    const int32_t length =
+        std::clamp<int32_t>(track * visible / lines, std::min<int32_t>(width, track), track);
+    const int32_t first =
+        field->edit ? std::clamp<int32_t>(field->edit->firstLine, 0, out->lastFirst) : 0;
+    out->knobLength = static_cast<int16_t>(length);
+    out->knobTop = static_cast<int16_t>(out->arrow + (track - length) * first / out->lastFirst);
+    return true;
 }
 
 // ---- Selection, undo, scrolling ---------------------------------------------

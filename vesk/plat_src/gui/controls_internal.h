@@ -58,6 +58,25 @@ void ctl_field_caret_xy(const FormObject* field, const CtlFieldLayout& layout, i
 int16_t ctl_field_offset_at(const FormObject* field, const CtlFieldLayout& layout, int16_t x,
                             int16_t y);
 
+// ---- A field's scroll bar ---------------------------------------------------
+
+// A multi-line field with Bscr keeps a vertical scroll bar along its right
+// edge; its text wraps left of the bar. The bar has an arrow box at each
+// end, as long as the bar is wide, and between them a knob whose length and
+// place show the visible lines among all of them.
+struct CtlFieldBar {
+    Rect rect;          // the bar in form coordinates
+    int16_t arrow;      // the length of each arrow box
+    int16_t knobTop;    // the knob's top, from the bar's top
+    int16_t knobLength; // 0 when every line is visible (no knob)
+    int16_t lastFirst;  // the largest first visible line
+};
+
+// The width of a field's bar: 0 for a field without one.
+int16_t ctl_field_bar_width(const FormObject* field);
+// The bar of a field laid out as `layout`; false when it has none.
+bool ctl_field_bar(const FormObject* field, const CtlFieldLayout& layout, CtlFieldBar* out);
+
 // ---- Lists ----------------------------------------------------------------
 
 // The font a list's rows are drawn with (a CLST's font 129 is drawn with 0).

@@ -154,6 +154,46 @@ int16_t dragbar_pen(Form* form, FormObject* bar, int16_t* x, int16_t* y) {
     return static_cast<int16_t>(vertical ? 5 : 6);
 }
 
+// ---- A field's scroll bar ------------------------------------------------------
+
+// The pen on a field's scroll bar: an arrow scrolls by a line, the trough
+// beside the knob by a page, and the knob follows the pen.
+void field_bar_pen(FormObject* field, int16_t* x, int16_t* y) {
+    CtlFieldLayout layout;
+    ctl_field_layout(field, &layout);
+    CtlFieldBar bar;
+    if (!field->edit || !ctl_field_bar(field, layout, &bar)) return;
+    auto scroll_by = [field](int32_t lines) {
+        if (lines != 0 && ctl_field_scroll(field, static_cast<int16_t>(
+                                                      std::clamp<int32_t>(lines, -32768, 32767))))
+            ctl_redraw(field);
+    };
+    const int32_t p0 = *y - bar.rect.top;
+    if (p0 < bar.arrow || p0 >= bar.rect.height - bar.arrow) {
+        const bool up = p0 < bar.arrow;
+        set_highlight(field, up ? 1 : 2);
+        scroll_by(up ? -1 : 1);
+        HOST().sleep(kArrowLitMs);
+        set_highlight(field, 0);
+        track(x, y, [](int16_t, int16_t) {});
+        return;
+    }
+    if (bar.knobLength > 0 && (p0 < bar.knobTop || p0 >= bar.knobTop + bar.knobLength)) {
+        scroll_by((p0 < bar.knobTop ? -1 : 1) * ctl_field_visible_lines(field, layout));
+        track(x, y, [](int16_t, int16_t) {});
+        return;
+    }
+    const int32_t span = bar.rect.height - 2 * bar.arrow - bar.knobLength;
+    const int32_t start = field->edit->firstLine;
+    track(x, y, [&](int16_t, int16_t py) {
+        if (bar.knobLength <= 0 || span <= 0) return;
+        const int32_t moved = py - bar.rect.top - p0;
+        const int32_t target =
+            std::clamp<int32_t>(start + moved * bar.lastFirst / span, 0, bar.lastFirst);
+        scroll_by(target - field->edit->firstLine);
+    });
+}
+
 // ---- Actions ----------------------------------------------------------------------
 
 FormObject* named(Form* form, uint32_t arg) { return form ? GUI_ObjectFind(form, arg) : nullptr; }
@@ -272,7 +312,14 @@ Rect ctl_tab_rect(const FormObject* tab, int16_t index) {
 }
 
 void GUI_ControlPenDown(Form* form, FormObject* obj, int16_t x, int16_t y) {
-    if (!form || !obj || !GUI_ControlTakesPen(obj)) return;
+    if (!form || !obj) return;
+    if (GUI_ControlBarAt(obj, x, y)) {
+        GUI_PlayClick(obj->flags & objSilent);
+        field_bar_pen(obj, &x, &y);
+        GUI_FormSendMessage(form, formMsgPenUp, x, y);
+        return;
+    }
+    if (!GUI_ControlTakesPen(obj)) return;
     const bool isBar = gui_is_kind(obj, "HDRG") || gui_is_kind(obj, "VDRG");
     if (isBar && ctl_dragbar_maximum(obj) <= 0) return;
     GUI_PlayClick(obj->flags & objSilent);

@@ -346,7 +346,7 @@ bool GUI_FormDispatchEvent(Form* form, FourCC* result, uint32_t event, bool ente
     if (edit_text(form, event)) return true;
     if (event == FCC("SLCT") && select_without_focus(form)) return true;
     if (scroll_objects(form, event)) return true;
-    if (event >= 'A' && event <= 'Z') event += 'a' - 'A';
+    if (event < 256) event = gui_fold_case(static_cast<uint8_t>(event));
     if (event == 0) return false;
     return walk_objects(form, result, event, enterActivates);
 }

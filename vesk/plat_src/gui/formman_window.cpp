@@ -14,6 +14,7 @@
 #include "vesk/plat_src/gui/menus.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -186,6 +187,16 @@ void pen_message(FormsGlobals* g, const HostWindowMessage& msg) {
     }
 }
 
+// The mouse wheel becomes WUP1..WUP9 or WDN1..WDN9, one event for up to
+// nine lines and as many as it takes for more.
+void wheel(uint32_t code) {
+    int32_t lines = static_cast<int32_t>(code);
+    const FourCC head = lines < 0 ? FCC("WUP0") : FCC("WDN0");
+    for (int32_t left = std::abs(lines); left > 0; left -= 9)
+        GUI_EventPost(head + static_cast<uint32_t>(std::min<int32_t>(left, 9)), 0, 0,
+                      eventSourceFinal);
+}
+
 // ---- Timers --------------------------------------------------------------
 
 void draw_countdown(Form* form) {
@@ -314,7 +325,8 @@ void formman_pen_down(FormsGlobals* g, int16_t x, int16_t y) {
     if (!form) return;
     for (Node* n = form->objects.prev; n != &form->objects; n = n->prev) {
         FormObject* o = reinterpret_cast<FormObject*>(n);
-        if (formman_shown(o) && GUI_ControlTakesPen(o) && gui_inside(o->rect, x, y)) {
+        if (formman_shown(o) && gui_inside(o->rect, x, y) &&
+            (GUI_ControlTakesPen(o) || GUI_ControlBarAt(o, x, y))) {
             GUI_ControlPenDown(form, o, x, y);
             return;
         }
@@ -345,6 +357,9 @@ void formman_window_message(const HostWindowMessage& msg, void*) {
         GUI_FormRedrawBelow();
         break;
     case HostMsg::Close: g->exitFlag = 1; break;
+    case HostMsg::Wheel:
+        wheel(msg.code);
+        break;
     }
 }
 

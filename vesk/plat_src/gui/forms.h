@@ -193,6 +193,17 @@ struct LayoutPrev {
     int16_t marginX = 0, marginY = 0;
 };
 
+// A Windows-1252 character in lower case, for matching accelerators and
+// menu shortcuts whatever the Shift key: A-Z, the accented capitals
+// 0xC0-0xDE (not 0xD7, the multiplication sign), and Š, Œ, Ž, Ÿ fold to
+// their small letters; every other character, ß among them, stays.
+constexpr uint8_t gui_fold_case(uint8_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 0x10; // Š Œ Ž
+    if (c == 0x9F) return 0xFF;                               // Ÿ
+    return c;
+}
+
 // Whether the object is of the kind ("BUTN").
 inline bool gui_is_kind(const FormObject* o, const char (&kind)[5]) { return o->kind == FCC(kind); }
 

@@ -290,9 +290,7 @@ void gui_scan_accelerator(FormObject* obj, char* text) {
         std::memmove(text + i, text + i + 1, len - i);
         --len;
         if (i >= len) break;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        obj->accelerator = static_cast<uint8_t>(c);
+        obj->accelerator = gui_fold_case(static_cast<uint8_t>(text[i]));
         obj->acceleratorPos = static_cast<uint8_t>(std::min<size_t>(i, 254));
     }
 }

@@ -55,8 +55,7 @@ bool read_menu(const uint8_t* bytes, uint32_t size, uint32_t at, MenuView* menu)
 }
 
 uint8_t fold(uint32_t c) {
-    c &= 0xFF;
-    return static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return gui_fold_case(static_cast<uint8_t>(c & 0xFF));
 }
 
 // Holds a form's MBAR and its view for the length of one GUI_MenuRun.

@@ -27,6 +27,7 @@ enum class HostMsg : uint16_t {
     Size,            // x, y: the new client width and height
     Paint,           // the client area was shown or uncovered
     Close,           // the user asked to close the window
+    Wheel,           // code: lines the mouse wheel turned, as a signed value (negative: up)
 };
 
 // Key-message flags as the host's key messages carry them: the repeat count

@@ -1,5 +1,7 @@
 #include "vesk/plat_src/machine/sysnotify.h"
 
+#include "vesk/common/errors.h"
+#include "vesk/common/memory.h"
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/controls/notify.h"
 #include "vesk/plat_src/file/fileio.h"
@@ -82,8 +84,17 @@ bool poll_mounts() {
     return SYS_CheckMounts();
 }
 
+// The main window's timer that brings an alarm to the running form: "TM"
+// in the high 16 bits marks it for the form manager, the alarm id fills the
+// low 16 bits (only they are handed on, and a wider id must not spoil the
+// mark).
+constexpr uint32_t kAlarmWindowTimer = 0x544D0000;
+
 void on_alarm(uint32_t alarmId) {
     SYS_NotifyBroadcast(notifyAlarm, alarmId, 0);
+    void* forms = nullptr;
+    if (MEM_GlobalsGet(&forms, keyForms) == 0)
+        HOST().set_timer(kAlarmWindowTimer | (alarmId & 0xFFFF), 1, nullptr);
 }
 
 // ---- System bus ---------------------------------------------------------

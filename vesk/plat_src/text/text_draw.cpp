@@ -111,11 +111,12 @@ int32_t draw_characters(const Layout& L, int32_t a, int32_t b, int32_t x, int32_
     return total;
 }
 
-// One segment (no tabs) [a, b) at x: a leading bitmap marker or tree glyph,
-// then the characters; a symbol font draws its one symbol. Returns its width.
-int32_t draw_segment(const Layout& L, int32_t a, int32_t b, int32_t x, int32_t top) {
-    const TextContext& c = L.c;
-    const char* t = L.text + a;
+} // namespace
+
+int32_t TXT_DrawRun(TextContext& c, const TextDrawTags& tags, const char* text, int32_t a,
+                    int32_t b, int32_t x, int32_t top, int32_t lineHeight) {
+    const Layout L{c, tags, text, b, true, lineHeight, 0, false};
+    const char* t = text + a;
     if (c.symbol) {
         txt_draw_symbol(c, static_cast<uint8_t>(t[0]), x, top);
         return txt_symbol_width(c, static_cast<uint8_t>(t[0]));
@@ -123,20 +124,22 @@ int32_t draw_segment(const Layout& L, int32_t a, int32_t b, int32_t x, int32_t t
     int32_t x0 = x;
     TextMarker mk;
     if (txt_marker(c, t, b - a, &mk)) {
-        fill(L, x, top, mk.width, L.lineHeight, in_selection(L, a) ? L.tags.selColor : c.back);
+        fill(L, x, top, mk.width, lineHeight, in_selection(L, a) ? tags.selColor : c.back);
         int16_t w = 0, h = 0;
         txt_bitmap_drawer()(c.surface, mk.name, i16(x), i16(top + (c.lineHeight - mk.height) / 2),
                             mk.flags, &w, &h);
         x += mk.width;
         a += txtMarkerLength;
     }
-    if (txt_tree_glyph(c, L.text + a, b - a)) {
-        txt_draw_tree_glyph(c, static_cast<uint8_t>(L.text[a]), x, top, L.lineHeight);
+    if (txt_tree_glyph(c, text + a, b - a)) {
+        txt_draw_tree_glyph(c, static_cast<uint8_t>(text[a]), x, top, lineHeight);
         x += txt_tree_width(c);
         ++a;
     }
     return x - x0 + draw_characters(L, a, b, x, top);
 }
+
+namespace {
 
 // The fill and ruled line reach across the width limit from the anchor x.
 void span_of(const Layout& L, int32_t anchor, int32_t* left, int32_t* span) {
@@ -160,7 +163,7 @@ void draw_line(const Layout& L, const Line& line, int32_t anchor) {
     for (int32_t i = line.start; i < line.end;) {
         int32_t j = i;
         while (j < line.end && (c.symbol || L.text[j] != '\t')) ++j;
-        if (j > i) pen += draw_segment(L, i, j, pen, line.top);
+        if (j > i) pen += TXT_DrawRun(L.c, L.tags, L.text, i, j, pen, line.top, L.lineHeight);
         for (; j < line.end && L.text[j] == '\t' && !c.symbol; ++j) {
             int32_t next = line.x + txt_next_tab(c, pen - line.x);
             if (!(flags & txtTransparent))

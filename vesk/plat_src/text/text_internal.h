@@ -76,6 +76,15 @@ int32_t TXT_RunWidth(const TextContext& c, const char* text, int32_t length);
 // included; their width through outWidth (may be null).
 int32_t TXT_RunFit(const TextContext& c, const char* text, int32_t length, int32_t width,
                    int32_t* outWidth);
+// Draws one segment of a line: the characters [a, b) of text, which hold no
+// tab or line break, at x on the line whose top is `top` and whose box is
+// lineHeight high, on the context's surface while it is being drawn on (its
+// canvas taken). A leading inline bitmap marker or tree glyph comes first;
+// a symbol font draws its one symbol. Characters inside the tags' selection
+// get the selection colour behind them, the others the context's background
+// unless txtTransparent is set. Returns the width drawn.
+int32_t TXT_DrawRun(TextContext& c, const TextDrawTags& tags, const char* text, int32_t a,
+                    int32_t b, int32_t x, int32_t top, int32_t lineHeight);
 // The width of the first n characters with tab stops counted from the start.
 int32_t txt_tabbed_width(const TextContext& c, const char* text, int32_t n);
 // The pen position after a tab at pen (relative to the line's start).

@@ -106,6 +106,10 @@ class HeadlessHost : public Host {
     void push_pointer_move(int32_t x, int32_t y) { push_pointer(HostMsg::PointerMove, x, y); }
     void push_pointer_up(int32_t x, int32_t y) { push_pointer(HostMsg::LeftUp, x, y); }
     void push_right_click(int32_t x, int32_t y) { push_pointer(HostMsg::RightUp, x, y); }
+    // The mouse wheel turned by `lines` (negative: up, away from the user).
+    void push_wheel(int32_t lines) {
+        input_.push_back({HostMsg::Wheel, static_cast<uint32_t>(lines), 0, 0, 0});
+    }
     void push_pointer(HostMsg kind, int32_t x, int32_t y) { input_.push_back({kind, 0, 0, x, y}); }
     // Messages queued and not yet delivered.
     size_t pending_input() const { return input_.size(); }

@@ -267,6 +267,15 @@ bool SdlHost::handle_event(const SDL_Event& event) {
         deliver({event.button.clicks % 2 == 0 ? HostMsg::LeftDoubleClick : HostMsg::LeftDown, 0, 0,
                  event.button.x, event.button.y});
         return true;
+    case SDL_MOUSEWHEEL: {
+        // SDL counts notches away from the user as positive; one notch
+        // scrolls three lines, as desktops do by default.
+        int32_t notches = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        if (notches == 0) return false;
+        deliver({HostMsg::Wheel, static_cast<uint32_t>(-3 * notches), 0, 0, 0});
+        return true;
+    }
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT)
             deliver({HostMsg::LeftUp, 0, 0, event.button.x, event.button.y});
