@@ -587,9 +587,11 @@ TEST_F(Engine, AnImportThatCannotBeWrittenIsReportedAndNotCounted) {
     close_may_fail_ = true;
     SyncRun r = run_sync("B");
     EXPECT_EQ(offered(), (std::vector<std::string>{"A/Bank.PDB"}));
-    EXPECT_EQ(r.close, errFileCannotOpen);
+    // The copy is made beside the folder in the way and cannot be renamed
+    // over it.
+    EXPECT_EQ(r.close, errFileHostRefused);
     EXPECT_EQ(r.imported, 0);
-    EXPECT_TRUE(traced("   Import Bank.PDB failed (error FFFFF681)\n"));
+    EXPECT_TRUE(traced("   Import Bank.PDB failed (error FFFFF600)\n"));
     // Nothing of it was taken as this installation's own.
     EXPECT_FALSE(card_has("B/Bank.PDB"));
     EXPECT_FALSE(card_has("B/A/Bank.PDB"));

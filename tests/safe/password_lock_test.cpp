@@ -30,7 +30,7 @@ constexpr const char* kHeaderText =
 
 std::string oracle_script() {
     const char* dir = std::getenv("VESK_SOURCE_DIR");
-    return std::string(dir != nullptr && dir[0] != '\0' ? dir : "../..") +
+    return std::string(dir != nullptr && dir[0] != '\0' ? dir : VESK_TEST_SOURCE_DIR) +
            "/tests/dbase/pdb_oracle.pl";
 }
 

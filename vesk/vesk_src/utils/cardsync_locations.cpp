@@ -194,10 +194,10 @@ Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
     if (srcVolume == dstVolume && std::strcmp(srcFolder, dstFolder) == 0 &&
         std::strcmp(srcName, dstName) == 0)
         return errFileCopyRefused;
-    FILE_Delete(dstVolume, dstFolder, dstName);
-    Err err = FILE_CopyFile(srcVolume, srcFolder, srcName, dstVolume, dstFolder, dstName, nullptr);
-    if (err != errNone) FILE_Delete(dstVolume, dstFolder, dstName);
-    return err;
+    // The copy is written beside the destination and renamed over it, so a
+    // failed copy leaves the old destination whole: deleting it first would
+    // lose the old history or export copy whenever the copy fails.
+    return FILE_CopyFile(srcVolume, srcFolder, srcName, dstVolume, dstFolder, dstName, nullptr);
 }
 
 bool stamp(int16_t volume, const char* folder, const char* name, FourCC type) {
