@@ -3,6 +3,7 @@
 #include "source/dbase/store_keys.h"
 #include "source/safe/safe_main.h"
 #include "vesk/common/errors.h"
+#include "vesk/common/strings.h"
 #include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/gui/alerts.h"
 #include "vesk/plat_src/gui/controls.h"
@@ -29,7 +30,7 @@ constexpr FourCC kPassField = FCC("Pass");
 
 void set_last(const char* text) {
     explicit_bzero(lastPassword, sizeof lastPassword);
-    std::strncpy(lastPassword, text, kLastSize - 1);
+    STR_CopyN(lastPassword, text, kLastSize);
 }
 
 enum class Match { yes, no, failed };

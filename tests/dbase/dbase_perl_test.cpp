@@ -1,6 +1,7 @@
 // Our files against an independent implementation of the format: Perl's
 // Palm::PDB reads what we write, and we read what it writes.
 #include "tests/dbase/dbase_fixture.h"
+#include "tests/support/pdb_oracle.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,38 +10,6 @@
 #include <sstream>
 
 namespace {
-
-std::string oracle_script() {
-    const char* dir = std::getenv("VESK_SOURCE_DIR");
-    std::string base = dir != nullptr && dir[0] != '\0' ? dir : VESK_TEST_SOURCE_DIR;
-    return base + "/tests/dbase/pdb_oracle.pl";
-}
-
-// Runs the oracle; its standard output, or "" with ok false on failure.
-std::string run_oracle(const std::string& mode, const std::string& file, bool* ok) {
-    std::string cmd = "perl '" + oracle_script() + "' " + mode + " '" + file + "' 2>/dev/null";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    if (pipe == nullptr) {
-        *ok = false;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    *ok = pclose(pipe) == 0;
-    return out;
-}
-
-std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 using DbPerl = DbTest;
 
@@ -72,7 +41,7 @@ TEST_F(DbPerl, PerlReadsWhatWeWrite) {
     FILE_Close(&db);
 
     bool ok = false;
-    std::string dump = run_oracle("dump", p, &ok);
+    std::string dump = pdb_oracle("dump", p, &ok);
     ASSERT_TRUE(ok) << dump;
     std::ostringstream want;
     want << "name=Made by us\n"
@@ -89,7 +58,7 @@ TEST_F(DbPerl, PerlReadsWhatWeWrite) {
 TEST_F(DbPerl, WeReadWhatPerlWrites) {
     std::string p = path("Theirs.pdb");
     bool ok = false;
-    std::string out = run_oracle("write", p, &ok);
+    std::string out = pdb_oracle("write", p, &ok);
     ASSERT_TRUE(ok) << out;
     FileRef* db = open("Theirs.pdb");
     FourCC kind = 0, type = 0, creator = 0;
@@ -129,7 +98,7 @@ TEST_F(DbPerl, WeReadWhatPerlWrites) {
     ASSERT_EQ(DB_RemoveRecords(db, 1, 1, nullptr), 0);
     ASSERT_EQ(DB_MoveRecords(db, 2, 0, 1, nullptr), 0);
     FILE_Close(&db);
-    std::string dump = run_oracle("dump", p, &ok);
+    std::string dump = pdb_oracle("dump", p, &ok);
     ASSERT_TRUE(ok) << dump;
     EXPECT_NE(dump.find("count=3\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("record 0 attr=40 category=15 id=11259375 data=" + hex(want[3].data)),
@@ -240,7 +209,7 @@ TEST_F(DbPerl, InfoBlocksStayBeforeTheRecordsThroughEveryChange) {
             FILE_Close(&db);
             EXPECT_EQ(hex(read_host_file(p)), hex(build_db(after)));
             bool ok = false;
-            std::string dump = run_oracle("dump", p, &ok);
+            std::string dump = pdb_oracle("dump", p, &ok);
             EXPECT_TRUE(ok) << "the reader refused the file";
             EXPECT_EQ(dump, expected_dump(after));
         }

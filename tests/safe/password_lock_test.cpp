@@ -4,6 +4,7 @@
 // store under its own password, the time-out on the virtual clock, and what
 // SUSP, WAKE, DOZE and TIMR do.
 #include "tests/safe/password_fixture.h"
+#include "tests/support/pdb_oracle.h"
 
 #include "source/dbase/record_store.h"
 #include "source/dbase/store.h"
@@ -28,24 +29,11 @@ constexpr const char* kHeaderText =
 
 // ---- The independent reader ---------------------------------------------------
 
-std::string oracle_script() {
-    const char* dir = std::getenv("VESK_SOURCE_DIR");
-    return std::string(dir != nullptr && dir[0] != '\0' ? dir : VESK_TEST_SOURCE_DIR) +
-           "/tests/dbase/pdb_oracle.pl";
-}
-
 // The records of a database file as Palm::PDB reads them, as bytes; empty
 // (and a failure) when the reader refuses the file.
 std::vector<std::string> oracle_records(const std::string& hostPath) {
-    const std::string cmd = "perl '" + oracle_script() + "' dump '" + hostPath + "' 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    if (pipe != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    }
-    const bool ok = pipe != nullptr && pclose(pipe) == 0;
+    bool ok = false;
+    const std::string out = pdb_oracle("dump", hostPath, &ok, true);
     EXPECT_TRUE(ok) << out;
     std::vector<std::string> records;
     std::istringstream lines(out);

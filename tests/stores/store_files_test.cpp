@@ -4,27 +4,13 @@
 // by an independent Palm database reader.
 #include "source/dbase/store_keys.h"
 #include "tests/stores/store_fixture.h"
+#include "tests/support/pdb_oracle.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 namespace {
-
-std::string source_dir() {
-    const char* dir = std::getenv("VESK_SOURCE_DIR");
-    return dir != nullptr && dir[0] != '\0' ? dir : VESK_TEST_SOURCE_DIR;
-}
-
-std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 using StoreFiles = StoreTest;
 
@@ -50,7 +36,7 @@ TEST_F(StoreFiles, FixturesWrittenByAnEarlierInstallationDecipherExactly) {
     const FixtureCase cases[] = {{"VaultrixData_1001.PDB", "!BF!"}, {"VaultrixData_1002.PDB", "!AE!"}};
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string bytes = read_host_file(source_dir() + "/tests/stores/data/" + c.file);
+        const std::string bytes = read_host_file(test_source_dir() + "/tests/stores/data/" + c.file);
         ASSERT_FALSE(bytes.empty());
         write_host_file(app_path(c.file), bytes);
 
@@ -86,20 +72,8 @@ TEST_F(StoreFiles, FixturesWrittenByAnEarlierInstallationDecipherExactly) {
     }
 }
 
-// Runs the Palm database reader of the database tests over a file.
 std::string oracle_dump(const std::string& file, bool* ok) {
-    const std::string cmd = "perl '" + source_dir() + "/tests/dbase/pdb_oracle.pl' dump '" + file + "' 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    if (pipe == nullptr) {
-        *ok = false;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    *ok = pclose(pipe) == 0;
-    return out;
+    return pdb_oracle("dump", file, ok, true);
 }
 
 // The data field of every "record" line of a dump, in hex.
