@@ -129,6 +129,22 @@ class Engine : public SyncTest {
     // What B's history of A must hold after B merged A: A's last start
     // time and the start time of that merge.
     std::pair<uint32_t, uint32_t> merged_a() { return {last_sync_of("A"), last_sync_of("B")}; }
+
+    // After A's first synchronisation: B imports A's stores, then merges
+    // them, so that B holds a history of A; the synchronisation goes back to
+    // A ten seconds later. Returns the sync times B recorded for A.
+    std::pair<uint32_t, uint32_t> b_has_merged_a() {
+        become("B");
+        later(10);
+        run_sync("B"); // imports
+        later(10);
+        run_sync("B"); // merges
+        const auto history = merged_a();
+        EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+        become("A");
+        later(10);
+        return history;
+    }
 };
 
 TEST_F(Engine, FirstSynchronisationWritesOnlyItsOwnFolder) {
@@ -260,15 +276,7 @@ TEST_F(Engine, ChangesMeetAcrossTwoInstallations) {
 TEST_F(Engine, AFailedMergeKeepsTheHistoryAndIsMergedNextTime) {
     put_local("Bank.PDB", data_db({"H", "a"}));
     run_sync("A"); // at +0
-    become("B");
-    later(10);
-    run_sync("B"); // imports Bank
-    later(10);
-    run_sync("B"); // merges it
-    const auto history = merged_a();
-    ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
-    become("A");
-    later(10);
+    const auto history = b_has_merged_a();
     put_local("Bank.PDB", data_db({"H", "a", "n"}));
     run_sync("A");
 
@@ -308,15 +316,7 @@ TEST_F(Engine, OneFailedDatabaseKeepsTheSyncTimeForAllOfThem) {
         put_local("Alpha.PDB", data_db({"H", "a"}));
         put_local("Beta.PDB", data_db({"H", "b"}));
         run_sync("A");
-        become("B");
-        later(10);
-        run_sync("B");
-        later(10);
-        run_sync("B");
-        const auto history = merged_a();
-        ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
-        become("A");
-        later(10);
+        const auto history = b_has_merged_a();
         put_local("Alpha.PDB", data_db({"H", "a", "a2"}));
         put_local("Beta.PDB", data_db({"H", "b", "b2"}));
         run_sync("A");
@@ -341,15 +341,7 @@ TEST_F(Engine, OneFailedDatabaseKeepsTheSyncTimeForAllOfThem) {
 TEST_F(Engine, AHeaderMismatchKeepsTheHistory) {
     put_local("Bank.PDB", data_db({"H", "a"}));
     run_sync("A");
-    become("B");
-    later(10);
-    run_sync("B");
-    later(10);
-    run_sync("B");
-    const auto history = merged_a();
-    ASSERT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
-    become("A");
-    later(10);
+    const auto history = b_has_merged_a();
     put_local("Bank.PDB", data_db({"H2", "a", "n"}));
     run_sync("A");
 
