@@ -4,6 +4,12 @@
 #include "tests/widgets/widgets_fixture.h"
 #include "vesk/common/timeutil.h"
 
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace widgettest {
 namespace {
 
@@ -352,6 +358,27 @@ TEST_F(FieldTest, DateAndTimeBecomeTheText) {
     EXPECT_EQ(GUI_ControlCommand(f, ctlSetTime, when), 0);
     TIM_FormatTime(expected, 14, 5);
     EXPECT_EQ(field_text(f), expected);
+}
+
+// A password field replaces its text at every keystroke; the text it
+// gives up must not stay readable in freed memory.
+TEST_F(FieldTest, ReplacedTextIsWipedBeforeItIsFreed) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "freed memory can be looked at only under AddressSanitizer";
+#else
+    FormObject* f = field("Geheim");
+    select(f, 6, 6);
+    char* before = f->texts[0];
+    const size_t size = std::strlen(before);
+    ASSERT_TRUE(GUI_FieldHandleEvent(f, 'X'));
+    ASSERT_EQ(field_text(f), "GeheimX");
+    ASSERT_NE(f->texts[0], before) << "the text was replaced by a new block";
+    // Freed blocks stay in the sanitizer's quarantine, unfilled.
+    __asan_unpoison_memory_region(before, size);
+    const std::string left(before, size);
+    __asan_poison_memory_region(before, size);
+    EXPECT_EQ(left, std::string(size, '\0'));
+#endif
 }
 
 } // namespace

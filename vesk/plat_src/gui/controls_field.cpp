@@ -60,6 +60,14 @@ uint16_t held_keys() {
     return bits;
 }
 
+// Frees a text the field owned, wiped first: a password field replaces its
+// text at every keystroke, and each earlier prefix would otherwise stay in
+// freed memory.
+void free_text(char** text) {
+    if (*text) explicit_bzero(*text, std::strlen(*text));
+    MEM_Free(text, 0, kSrc, __LINE__);
+}
+
 // Installs an owned text as the field's text, freeing the one it had.
 Err install_text(FormObject* field, char* owned) {
     if (field->textCount == 0) {
@@ -68,7 +76,7 @@ Err install_text(FormObject* field, char* owned) {
             return err;
         field->textCount = 1;
     } else if (field->texts[0]) {
-        MEM_Free(&field->texts[0], 0, kSrc, __LINE__);
+        free_text(&field->texts[0]);
     }
     field->texts[0] = owned;
     return 0;
@@ -484,7 +492,7 @@ void ctl_field_save_undo(FormObject* field) {
     const char* text = GUI_ControlText(field);
     char* copy = copy_text(text, STR_Length(text));
     if (!copy) return;
-    if (form->undoText) MEM_Free(&form->undoText, 0, kSrc, __LINE__);
+    free_text(&form->undoText);
     form->undoText = copy;
     form->undoTag = ctl_ref(field);
     form->undoStart = field->edit->selStart;
@@ -494,7 +502,7 @@ void ctl_field_save_undo(FormObject* field) {
 void ctl_field_free(FormObject* field) {
     Form* form = field->owner;
     if (form && form->undoText && form->undoTag == ctl_ref(field)) {
-        MEM_Free(&form->undoText, 0, kSrc, __LINE__);
+        free_text(&form->undoText);
         form->undoTag = 0;
     }
     if (field->edit) MEM_Free(&field->edit, 0, kSrc, __LINE__);
