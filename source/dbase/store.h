@@ -6,6 +6,13 @@
 #include "source/dbase/record_text.h"
 #include "vesk/plat_src/file/dbase.h"
 
+#include <string>
+#include <vector>
+
+// Stores and the template database live in the application folder of the
+// documents volume.
+constexpr char kStoreDir[] = "!";
+
 // Results of SAFE_StoreCrypt besides 0 (done) and the cipher framework's
 // own errors.
 constexpr uint16_t storeCryptLocalRefused = 0xFFFB;   // global password, local store
@@ -45,6 +52,10 @@ int16_t SAFE_StoreDetails(const char* file, int16_t createMode, const char* pres
 // storeCrypt... results, or the cipher framework's error.
 uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
                          const char* password, bool ownPassword);
+
+// The file names of the databases of type and creator VxRb in the
+// application folder, listed before the caller changes any of them.
+std::vector<std::string> SAFE_StoreFiles(FourCC type);
 
 // Retypes stores of the old type DATA to Data. Always 0.
 int16_t SAFE_ConvertOldStores();

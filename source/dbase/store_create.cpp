@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kAppDir[] = "!";
-
 // The template text of record index, or false when the index lies outside
 // the database or the record cannot be read.
 bool read_template(DbRef* db, int32_t index, std::string* text) {
@@ -34,7 +32,7 @@ void free_file_name(char* name, size_t size) {
     uint32_t n = TIM_Now() & 0x7FFFFFFFu;
     for (;;) {
         std::snprintf(name, size, "VaultrixData_%ld.PDB", long(n));
-        if (!FILE_Exists(volDocuments, kAppDir, name)) return;
+        if (!FILE_Exists(volDocuments, kStoreDir, name)) return;
         n = (n + 1) & 0x7FFFFFFFu;
     }
 }
@@ -44,7 +42,7 @@ void free_file_name(char* name, size_t size) {
 bool make_file(const char* name, const std::string& headerText, FourCC icon, uint32_t flags,
                bool interactive) {
     DbRef* db = nullptr;
-    if (FILE_Open(&db, volDocuments, kAppDir, name, fileModeReadWrite) != errNone) {
+    if (FILE_Open(&db, volDocuments, kStoreDir, name, fileModeReadWrite) != errNone) {
         if (interactive) GUI_Alert(FCC("dOpn"));
         return false;
     }
@@ -67,7 +65,7 @@ bool make_file(const char* name, const std::string& headerText, FourCC icon, uin
 
 bool add_item(const char* file, const char* items) {
     DbRef* db = nullptr;
-    if (FILE_Open(&db, volDocuments, kAppDir, file, fileModeReadWrite) != errNone) return false;
+    if (FILE_Open(&db, volDocuments, kStoreDir, file, fileModeReadWrite) != errNone) return false;
     const bool added = SAFE_EntryAppendHashText(db, items, nullptr) == errNone;
     FILE_Close(&db);
     return added;
@@ -96,11 +94,11 @@ int16_t SAFE_StoreCreate(int16_t templateIndex, FourCC icon, uint32_t flags,
     char file[kLastStoreSize];
     free_file_name(file, sizeof file);
     if (!make_file(file, headerText, icon, flags, interactive)) {
-        FILE_Delete(volDocuments, kAppDir, file);
+        FILE_Delete(volDocuments, kStoreDir, file);
         return -1;
     }
     if (SAFE_StoreDetails(file, 1, presetName, nullptr) != 0) {
-        FILE_Delete(volDocuments, kAppDir, file);
+        FILE_Delete(volDocuments, kStoreDir, file);
         return -1;
     }
     if (interactive) {

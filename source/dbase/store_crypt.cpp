@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char kAppDir[] = "!";
-
 // A byte buffer that is wiped before its memory is given back: it holds
 // deciphered record bytes or key material.
 struct WipedBytes {
@@ -163,9 +161,7 @@ void offer_global_adoption(const char* password, const uint32_t digest[4]) {
     prefs.globalPassword.length = uint16_t(strnlen(password, 63));
     prefs.globalPassword.pad = 0;
     std::memcpy(prefs.globalPassword.digest, digest, sizeof prefs.globalPassword.digest);
-    char* unlocked = SAFE_State().globalPassword;
-    std::memset(unlocked, 0, sizeof SAFE_State().globalPassword);
-    std::strncpy(unlocked, password, sizeof SAFE_State().globalPassword - 1);
+    SAFE_GlobalAdopt(password);
 }
 
 } // namespace
@@ -175,7 +171,7 @@ uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
     const bool encipher = direction != 0;
     OpenStore store;
     if (file == nullptr || password == nullptr ||
-        FILE_Open(&store.db, volDocuments, kAppDir, file, fileModeReadWrite) != errNone)
+        FILE_Open(&store.db, volDocuments, kStoreDir, file, fileModeReadWrite) != errNone)
         return storeCryptFailed;
     StoreHeader head{};
     if (SAFE_HeaderRead(store.db, &head, nullptr, 0) != errNone) return storeCryptFailed;

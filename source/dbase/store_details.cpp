@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kAppDir[] = "!";
 constexpr int32_t kReadMax = 50;          // name and caption: 49 characters read
 constexpr int32_t kHeaderTextMax = 2048;
 
@@ -165,7 +164,7 @@ int16_t SAFE_StoreDetails(const char* file, int16_t createMode, const char* pres
                           bool* changed) {
     if (changed != nullptr) *changed = false;
     DbRef* db = nullptr;
-    if (FILE_Open(&db, volDocuments, kAppDir, file, fileModeReadWrite) != errNone) return -1;
+    if (FILE_Open(&db, volDocuments, kStoreDir, file, fileModeReadWrite) != errNone) return -1;
     Details d{};
     if (SAFE_HeaderRead(db, &d.head, nullptr, 0) != errNone) {
         FILE_Close(&db);
@@ -182,7 +181,7 @@ int16_t SAFE_StoreDetails(const char* file, int16_t createMode, const char* pres
         if (r != 0 && r != storeCryptNothingToDo) return -1;
     }
 
-    if (FILE_Open(&db, volDocuments, kAppDir, file, fileModeReadWrite) != errNone) return -1;
+    if (FILE_Open(&db, volDocuments, kStoreDir, file, fileModeReadWrite) != errNone) return -1;
     char text[kHeaderTextMax];
     Values v{};
     char name[kReadMax], caption[kReadMax];

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char kAppDir[] = "!";
 constexpr int32_t kInfoNameSize = 49; // 48 characters and a NUL
 // The longest header text any store holds: a name, a caption and ten
 // labels well inside this, so only damaged records are cut.
@@ -16,23 +15,13 @@ constexpr int32_t kHeaderTextMax = 2048;
 // Retypes every DATA store in the application folder once; the number of
 // stores retyped.
 int32_t convert_pass() {
-    DirListing* listing = nullptr;
-    if (FILE_DirOpen(&listing, volDocuments, kAppDir) != errNone) return 0;
     int32_t converted = 0;
-    char name[kFileListNameMax];
-    uint32_t attributes = 0;
-    while (FILE_DirNext(listing, name, nullptr, nullptr, &attributes, nullptr) == errNone) {
-        if ((attributes & fileAttrDirectory) != 0) continue;
+    for (const std::string& name : SAFE_StoreFiles(kStoreTypeOld)) {
         DbRef* db = nullptr;
-        if (FILE_Open(&db, volDocuments, kAppDir, name, fileModeRead) != errNone) continue;
-        FourCC kind = 0, type = 0, creator = 0;
-        const bool old = DB_GetInfo(db, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    &type, &creator) == errNone &&
-                         kind == kDbKindPalm && type == kStoreTypeOld && creator == kStoreCreator;
-        FILE_Close(&db);
-        if (!old || FILE_Open(&db, volDocuments, kAppDir, name, fileModeReadWrite) != errNone)
+        if (FILE_Open(&db, volDocuments, kStoreDir, name.c_str(), fileModeReadWrite) != errNone)
             continue;
         // Read again through the writer: the file may have changed meanwhile.
+        FourCC type = 0;
         if (DB_GetInfo(db, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &type,
                        nullptr) == errNone &&
             type == kStoreTypeOld &&
@@ -41,7 +30,6 @@ int32_t convert_pass() {
             ++converted;
         FILE_Close(&db);
     }
-    FILE_DirClose(&listing);
     return converted;
 }
 
@@ -73,6 +61,27 @@ uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char*
     const bool named = SAFE_HeaderName(text, shown, sizeof shown) == errNone;
     if (name != nullptr) std::memcpy(name, shown, std::strlen(shown) + 1);
     return named ? 0 : 1;
+}
+
+std::vector<std::string> SAFE_StoreFiles(FourCC type) {
+    std::vector<std::string> names;
+    DirListing* listing = nullptr;
+    if (FILE_DirOpen(&listing, volDocuments, kStoreDir) != errNone) return names;
+    char name[kFileListNameMax];
+    uint32_t attributes = 0;
+    while (FILE_DirNext(listing, name, nullptr, nullptr, &attributes, nullptr) == errNone) {
+        if ((attributes & fileAttrDirectory) != 0) continue;
+        DbRef* db = nullptr;
+        if (FILE_Open(&db, volDocuments, kStoreDir, name, fileModeRead) != errNone) continue;
+        FourCC kind = 0, found = 0, creator = 0;
+        const bool match = DB_GetInfo(db, &kind, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, &found, &creator) == errNone &&
+                           kind == kDbKindPalm && found == type && creator == kStoreCreator;
+        FILE_Close(&db);
+        if (match) names.emplace_back(name);
+    }
+    FILE_DirClose(&listing);
+    return names;
 }
 
 uint16_t SAFE_StoreName(DbRef* db, char* name, int32_t size) {

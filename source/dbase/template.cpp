@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char kAppDir[] = "!";
 constexpr int32_t kStoreNameMax = 49;
 
 // The template database's identity: type TMPL, creator VxRb, backup bit.
@@ -183,8 +182,8 @@ void install_from(Install& in, const char* resource) {
 
 Err SAFE_TemplatesOpen(DbRef** out, bool write) {
     *out = nullptr;
-    if (!FILE_Exists(volDocuments, kAppDir, kTemplateFile)) return errFileCannotOpen;
-    return FILE_Open(out, volDocuments, kAppDir, kTemplateFile,
+    if (!FILE_Exists(volDocuments, kStoreDir, kTemplateFile)) return errFileCannotOpen;
+    return FILE_Open(out, volDocuments, kStoreDir, kTemplateFile,
                      write ? fileModeReadWrite : fileModeRead);
 }
 
@@ -203,7 +202,7 @@ uint16_t SAFE_TemplatesInstall() {
     DbRef* probe = nullptr;
     in.existed = SAFE_TemplatesOpen(&probe, false) == errNone;
     FILE_Close(&probe);
-    if (FILE_Open(&in.db, volDocuments, kAppDir, kTemplateFile, fileModeReadWrite) != errNone)
+    if (FILE_Open(&in.db, volDocuments, kStoreDir, kTemplateFile, fileModeReadWrite) != errNone)
         return in.existed ? 0 : 0xFFFF;
     if (set_identity(in.db) != errNone) in.failed = true;
     in.before = DB_RecordCount(in.db);
@@ -214,7 +213,7 @@ uint16_t SAFE_TemplatesInstall() {
     FILE_Close(&in.db);
     // A database that holds nothing usable is rebuilt at the next start.
     if (in.failed || (!in.existed && !in.installed)) {
-        FILE_Delete(volDocuments, kAppDir, kTemplateFile);
+        FILE_Delete(volDocuments, kStoreDir, kTemplateFile);
         return 0xFFFF;
     }
     SAFE_TemplatesSort();
@@ -233,7 +232,7 @@ int16_t SAFE_TemplatesSort() {
 
 int16_t SAFE_TemplateSave(DbRef* store, const char* name) {
     DbRef* db = nullptr;
-    if (FILE_Open(&db, volDocuments, kAppDir, kTemplateFile, fileModeReadWrite) != errNone) {
+    if (FILE_Open(&db, volDocuments, kStoreDir, kTemplateFile, fileModeReadWrite) != errNone) {
         GUI_Alert(FCC("tOpn"));
         return -1;
     }

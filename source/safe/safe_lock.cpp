@@ -5,6 +5,7 @@
 #include "source/dbase/store.h"
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
+#include "vesk/common/strings.h"
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/controls/notify.h"
 #include "vesk/plat_src/file/dbase.h"
@@ -17,38 +18,15 @@
 
 namespace {
 
-constexpr char kAppDir[] = "!";
-
 bool global_password_set() { return SAFE_Prefs().globalPassword.length != 0; }
 bool global_unlocked() { return SAFE_State().globalPassword[0] != '\0'; }
-
-// The file names of the data stores in the application folder (type Data,
-// creator VxRb), taken before any of them is changed.
-std::vector<std::string> list_stores() {
-    std::vector<std::string> names;
-    DirListing* listing = nullptr;
-    if (FILE_DirOpen(&listing, volDocuments, kAppDir) != 0) return names;
-    char name[kFileListNameMax];
-    while (FILE_DirNext(listing, name, nullptr, nullptr, nullptr, nullptr) == 0) {
-        DbRef* db = nullptr;
-        if (FILE_Open(&db, volDocuments, kAppDir, name, fileModeRead) != 0) continue;
-        FourCC kind = 0, type = 0, creator = 0;
-        const Err err = DB_GetInfo(db, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   &type, &creator);
-        FILE_Close(&db);
-        if (err == 0 && kind == kDbKindPalm && type == kStoreType && creator == kStoreCreator)
-            names.emplace_back(name);
-    }
-    FILE_DirClose(&listing);
-    return names;
-}
 
 // Runs SAFE_StoreCrypt over every store, with the progress box titled by
 // the text resource progressTitle unless quiet. Each store decides for
 // itself whether the password and direction apply to it.
 void crypt_all_stores(int16_t direction, FourCC cipherId, const char* password, bool ownPassword,
                       FourCC progressTitle, bool quiet) {
-    const std::vector<std::string> stores = list_stores();
+    const std::vector<std::string> stores = SAFE_StoreFiles(kStoreType);
     ProgressDialog* progress = nullptr;
     for (size_t i = 0; i < stores.size(); ++i) {
         if (!quiet && i == 0) GUI_DialogProgressOpen(&progress, {{progTagTitleId, progressTitle}});
@@ -84,13 +62,21 @@ int16_t SAFE_GlobalUnlock(char* buffer) {
     SafeState& state = SAFE_State();
     if (buffer != nullptr) {
         explicit_bzero(buffer, sizeof state.globalPassword);
-        std::strncpy(buffer, SAFE_LastPassword(), sizeof state.globalPassword - 1);
+        STR_CopyN(buffer, SAFE_LastPassword(), sizeof state.globalPassword);
     }
     // The unlocked password lives in its buffer; no second copy is kept.
     SAFE_LastPasswordWipe();
     state.unlockTime = TIM_Now();
     state.wakeLockRequest = 0;
     return 0;
+}
+
+void SAFE_GlobalAdopt(const char* password) {
+    SafeState& state = SAFE_State();
+    SAFE_GlobalForget();
+    STR_CopyN(state.globalPassword, password, sizeof state.globalPassword);
+    state.unlockTime = TIM_Now();
+    state.wakeLockRequest = 0;
 }
 
 int16_t SAFE_UnlockAllStores(const char* password) {

@@ -67,6 +67,9 @@ FourCC SAFE_PreferredCipher();
 
 // Forgets the unlocked global password (its text is wiped): locked.
 void SAFE_GlobalForget();
+// Makes password the unlocked global password (the time-out counts from
+// now), as an unlock does; used when a store's password is adopted.
+void SAFE_GlobalAdopt(const char* password);
 
 // The alarm id of the wake timer armed on DOZE; TIMR reports its low 16
 // bits.
