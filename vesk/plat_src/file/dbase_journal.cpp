@@ -185,15 +185,8 @@ void journal_wipe(int16_t volume, const char* dir, const char* name) {
     FileRef* j = nullptr;
     if (FILE_OpenWorkFile(&j, volume, dir, name, fileModeReadWrite) != errNone) return;
     int32_t size = FILE_Size(j);
-    std::vector<uint8_t> zeros(size_t(size < kJournalChunk ? (size > 0 ? size : 1) : kJournalChunk));
-    bool ok = true;
-    FILE_Seek(j, 0, fileSeekStart);
-    for (int32_t done = 0; ok && done < size;) {
-        int32_t n = size - done < int32_t(zeros.size()) ? size - done : int32_t(zeros.size());
-        ok = FILE_Write(j, zeros.data(), n) == n;
-        done += n;
-    }
-    if (ok && FILE_Flush(j) == errNone) FILE_Truncate(j, 0);
+    if (write_zeros(j, 0, size, nullptr) && FILE_Flush(j) == errNone)
+        FILE_Truncate(j, 0);
     FILE_Close(&j);
 }
 

@@ -14,8 +14,6 @@ namespace {
 constexpr const char* kSrc = "../vesk/plat_src/file/fileio";
 constexpr int32_t kMinCopyBuffer = 2050;
 constexpr int32_t kFileCopyChunk = 8192;
-// A copy is written under the destination's name and this, then renamed.
-constexpr const char* kCopyingSuffix = "-copying";
 
 void report(const ProgressRecord* progress, int32_t total, int32_t done) {
     if (progress && progress->callback)
@@ -156,7 +154,7 @@ Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, in
     }
     // The RAM disk holds one file, so a copy there cannot be made beside.
     const bool beside = dstVolume != volRamDisk && file_is_plain_name(dstName);
-    const std::string part = beside ? std::string(dstName) + kCopyingSuffix : std::string();
+    const std::string part = beside ? std::string(dstName) + kFileCopyingSuffix : std::string();
     FileRef* dst = nullptr;
     err = FILE_Open(&dst, dstVolume, dstDir, beside ? part.c_str() : dstName, fileModeWrite);
     if (err == errNone) {

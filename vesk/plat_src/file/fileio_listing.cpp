@@ -107,7 +107,7 @@ void sync_folder(const std::string& dirPath) {
 bool FILE_IsWorkFileName(const char* name) {
     if (!name) return false;
     const std::string text = name;
-    if (ends_with(text, "-journal") || ends_with(text, "-copying")) return true;
+    if (ends_with(text, "-journal") || ends_with(text, kFileCopyingSuffix)) return true;
     // "<file>-journal.stale", then an optional number.
     size_t at = text.rfind("-journal.stale");
     if (at == std::string::npos || at == 0) return false;
