@@ -123,10 +123,12 @@ uint32_t record_crc(uint32_t nonce, const uint8_t* head, const uint8_t* data, in
 // progress in this process from one a crash left behind.
 DbState* live_states = nullptr;
 
-// Whether two open files are the same host file. Files of the RAM disk have
-// no host path to tell them apart, and never count as the same.
+// Whether two open files are the same host file, by the same rule that
+// keeps every opener's cached state in step (two spellings of one path are
+// one file). Files of the RAM disk have no journal and never count as the
+// same here.
 bool same_file(const DbRef* a, const DbRef* b) {
-    return a->hostPath[0] != '\0' && std::strcmp(a->hostPath, b->hostPath) == 0;
+    return a->hostPath[0] != '\0' && b->hostPath[0] != '\0' && FILE_SameFile(a, b);
 }
 
 uint32_t next_nonce() {
