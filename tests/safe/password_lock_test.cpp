@@ -5,6 +5,7 @@
 // SUSP, WAKE, DOZE and TIMR do.
 #include "tests/safe/password_fixture.h"
 #include "tests/support/pdb_oracle.h"
+#include "tests/support/store_maker.h"
 
 #include "source/dbase/record_store.h"
 #include "source/dbase/store.h"
@@ -68,28 +69,15 @@ class PasswordLock : public PasswordTest {
         ASSERT_EQ(SAFE_SettingsLoad(), 0);
     }
 
-    std::string app_path(const char* name) const {
-        char out[kFileHostPathMax];
-        EXPECT_EQ(FILE_BuildHostPath(volDocuments, "!", name, out, sizeof out), 0);
-        return out;
-    }
+    std::string app_path(const char* name) const { return app_host_path(name); }
 
     // A store with the head and header text and some entries, one of them
     // longer than a cipher piece.
     void make_store(const char* file, const StoreHeader& head) {
-        DbRef* db = nullptr;
-        ASSERT_EQ(FILE_Open(&db, volDocuments, "!", file, fileModeReadWrite), 0);
-        FourCC type = kStoreType, creator = kStoreCreator;
-        ASSERT_EQ(DB_SetInfo(db, 0, "store", nullptr, nullptr, nullptr, nullptr, nullptr, &type,
-                             &creator),
-                  0);
-        ASSERT_EQ(SAFE_HeaderWrite(db, &head, kHeaderText), 0);
-        const std::string entries[] = {"Girokonto#4711 0815#Berlin#PIN 1234#######",
-                                       "Depot#DE89 3704 0044 0532 0130 00########",
-                                       "Lang#" + std::string(5000, 'x') + "#ende#######"};
-        for (const std::string& e : entries)
-            ASSERT_EQ(SAFE_EntryAppendHashText(db, e.c_str(), nullptr), 0);
-        FILE_Close(&db);
+        make_test_store(file, head, kHeaderText,
+                        {"Girokonto#4711 0815#Berlin#PIN 1234#######",
+                         "Depot#DE89 3704 0044 0532 0130 00########",
+                         "Lang#" + std::string(5000, 'x') + "#ende#######"});
     }
 
     StoreHeader head_of(const char* file) {

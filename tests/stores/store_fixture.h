@@ -8,6 +8,7 @@
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
 #include "source/safe/safe_settings.h"
+#include "tests/support/store_maker.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
 
@@ -39,26 +40,11 @@ class StoreTest : public ::testing::Test {
 
     const std::string& home() const { return home_->path(); }
 
-    // The host path of a file in the application folder.
-    std::string app_path(const std::string& name) const {
-        char out[kFileHostPathMax];
-        EXPECT_EQ(FILE_BuildHostPath(volDocuments, "!", name.c_str(), out, sizeof out), 0);
-        return out;
-    }
+    std::string app_path(const std::string& name) const { return app_host_path(name); }
 
-    // A store of type Data with the head, header text and hash-text entries.
     void make_store(const char* file, const StoreHeader& head, const char* text,
                     const std::vector<std::string>& entries) {
-        DbRef* db = nullptr;
-        ASSERT_EQ(FILE_Open(&db, volDocuments, "!", file, fileModeReadWrite), 0);
-        FourCC type = kStoreType, creator = kStoreCreator;
-        ASSERT_EQ(DB_SetInfo(db, 0, "store", nullptr, nullptr, nullptr, nullptr, nullptr, &type,
-                             &creator),
-                  0);
-        ASSERT_EQ(SAFE_HeaderWrite(db, &head, text), 0);
-        for (const std::string& e : entries)
-            ASSERT_EQ(SAFE_EntryAppendHashText(db, e.c_str(), nullptr), 0);
-        FILE_Close(&db);
+        make_test_store(file, head, text, entries);
     }
 
     // Every record of a database as bytes.
