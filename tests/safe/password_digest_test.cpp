@@ -4,37 +4,17 @@
 // words and compressed once.
 #include "source/dbase/store_keys.h"
 #include "source/safe/safe_password.h"
+#include "tests/support/md5_oracle.h"
 #include "vesk/plat_src/security/cipher_constants.h"
 #include "vesk/plat_src/security/encrypt.h"
 
 #include <gtest/gtest.h>
-#include <openssl/md5.h>
 
 #include <algorithm>
 #include <cstring>
-
 #include <string>
 
 namespace {
-
-// MD5's compression function from OpenSSL (MD5_Init state, one
-// MD5_Transform, which adds the initial values) over 16 numeric words.
-void openssl_md5_compress(uint32_t out[4], const uint32_t words[16]) {
-    uint8_t block[64];
-    for (int i = 0; i < 16; ++i)
-        for (int b = 0; b < 4; ++b) block[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
-    MD5_CTX ctx;
-    MD5_Init(&ctx);
-    MD5_Transform(&ctx, block);
-    out[0] = ctx.A;
-    out[1] = ctx.B;
-    out[2] = ctx.C;
-    out[3] = ctx.D;
-}
-
-uint32_t be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 void reference_digest(const std::string& password, uint32_t out[4]) {
     uint8_t block[64];
