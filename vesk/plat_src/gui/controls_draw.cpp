@@ -426,6 +426,8 @@ void field_caret(const Ctx& c, const CtlFieldLayout& lay) {
     e->caretLineY = cy;
 }
 
+void draw_field_bar(const Ctx& c, const CtlFieldLayout& lay);
+
 void draw_field(const Ctx& c) {
     const FormObject* o = c.obj;
     const bool editable = !(o->flags & objNoEdit);
@@ -479,6 +481,7 @@ void draw_field(const Ctx& c) {
 
     const bool caretOn = caret_override >= 0 ? caret_override != 0 : c.form->caretVisible != 0;
     if (focusText && editable && b == a && caretOn) field_caret(c, lay);
+    draw_field_bar(c, lay);
 }
 
 // ---- Lists -----------------------------------------------------------------
@@ -600,9 +603,7 @@ void draw_dragbar(const Ctx& c) {
 // A multi-line field's scroll bar along its right edge: the trough, an
 // arrow box at each end lit while the pen holds it, and the knob when not
 // every line is visible.
-void draw_field_bar(const Ctx& c) {
-    CtlFieldLayout lay;
-    ctl_field_layout(c.obj, &lay);
+void draw_field_bar(const Ctx& c, const CtlFieldLayout& lay) {
     CtlFieldBar bar;
     if (!ctl_field_bar(c.obj, lay, &bar)) return;
     const int32_t x = bar.rect.left - c.obj->rect.left;
@@ -767,10 +768,9 @@ void draw_kind(const Ctx& c) {
         draw_popup_trigger(c);
     else if (k == FCC("CHEK"))
         draw_check(c);
-    else if (k == FCC("FELD")) {
+    else if (k == FCC("FELD"))
         draw_field(c);
-        draw_field_bar(c);
-    } else if (k == FCC("LIST") || k == FCC("CLST"))
+    else if (k == FCC("LIST") || k == FCC("CLST"))
         draw_list(c);
     else if (k == FCC("LABL"))
         draw_label(c);
