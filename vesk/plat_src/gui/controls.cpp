@@ -479,11 +479,7 @@ bool GUI_ControlTakesPen(const FormObject* obj) {
 }
 
 bool GUI_ControlBarAt(const FormObject* obj, int16_t x, int16_t y) {
-    if (!ctl_is_field(obj) || ctl_field_bar_width(obj) <= 0) return false;
-    CtlFieldLayout layout;
-    ctl_field_layout(obj, &layout);
-    CtlFieldBar bar;
-    return ctl_field_bar(obj, layout, &bar) && gui_inside(bar.rect, x, y);
+    return ctl_is_field(obj) && gui_inside(ctl_field_bar_rect(obj), x, y);
 }
 
 bool GUI_ControlMoveSelection(FormObject* obj, int16_t delta, bool byPages) {

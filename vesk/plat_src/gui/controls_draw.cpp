@@ -426,6 +426,8 @@ void field_caret(const Ctx& c, const CtlFieldLayout& lay) {
     e->caretLineY = cy;
 }
 
+void draw_field_bar(const Ctx& c, const CtlFieldLayout& lay);
+
 void draw_field(const Ctx& c) {
     const FormObject* o = c.obj;
     const bool editable = !(o->flags & objNoEdit);
@@ -479,6 +481,7 @@ void draw_field(const Ctx& c) {
 
     const bool caretOn = caret_override >= 0 ? caret_override != 0 : c.form->caretVisible != 0;
     if (focusText && editable && b == a && caretOn) field_caret(c, lay);
+    draw_field_bar(c, lay);
 }
 
 // ---- Lists -----------------------------------------------------------------
@@ -552,6 +555,13 @@ void raised(const Ctx& c, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t f
     }
 }
 
+// A scroll bar's arrow box, w by h at (x, y), pointing in dir (0 up, 1 down,
+// 2 left, 3 right) and lit while the pen holds it.
+void arrow_box(const Ctx& c, int32_t x, int32_t y, int32_t w, int32_t h, int dir, bool on) {
+    raised(c, x, y, w, h, on ? c.pal.hilite : c.pal.face);
+    arrow(c, x, y, std::min(w, h), dir, on ? c.pal.hiliteText : c.pal.ink);
+}
+
 void draw_dragbar(const Ctx& c) {
     FormObject* o = c.obj;
     const bool vertical = gui_is_kind(o, "VDRG");
@@ -576,10 +586,9 @@ void draw_dragbar(const Ctx& c) {
     for (int part = 1; part <= 2 && arrowLength > 0; part++) {
         const bool on = lit.obj == o && lit.part == part;
         const int32_t at = part == 1 ? 0 : length - arrowLength;
-        box(at, arrowLength, on ? c.pal.hilite : c.pal.face, true);
         const int dir = vertical ? (part == 1 ? 0 : 1) : (part == 1 ? 2 : 3);
-        arrow(c, vertical ? 0 : at, vertical ? at : 0, std::min(thick, arrowLength), dir,
-              on ? c.pal.hiliteText : c.pal.ink);
+        arrow_box(c, vertical ? 0 : at, vertical ? at : 0, vertical ? thick : arrowLength,
+                  vertical ? arrowLength : thick, dir, on);
     }
     if (g[1] <= 0 || g[3] <= 0) return;
     const int32_t knobAt = g[2] + g[0];
@@ -600,9 +609,7 @@ void draw_dragbar(const Ctx& c) {
 // A multi-line field's scroll bar along its right edge: the trough, an
 // arrow box at each end lit while the pen holds it, and the knob when not
 // every line is visible.
-void draw_field_bar(const Ctx& c) {
-    CtlFieldLayout lay;
-    ctl_field_layout(c.obj, &lay);
+void draw_field_bar(const Ctx& c, const CtlFieldLayout& lay) {
     CtlFieldBar bar;
     if (!ctl_field_bar(c.obj, lay, &bar)) return;
     const int32_t x = bar.rect.left - c.obj->rect.left;
@@ -612,10 +619,7 @@ void draw_field_bar(const Ctx& c) {
     line(c, x, 0, x, c.h - 1, c.pal.soft);
     for (int part = 1; part <= 2 && bar.arrow > 0; part++) {
         const bool on = lit.obj == c.obj && lit.part == part;
-        const int32_t y = part == 1 ? 0 : c.h - bar.arrow;
-        raised(c, x, y, w, bar.arrow, on ? c.pal.hilite : c.pal.face);
-        arrow(c, x, y, std::min<int32_t>(w, bar.arrow), part == 1 ? 0 : 1,
-              on ? c.pal.hiliteText : c.pal.ink);
+        arrow_box(c, x, part == 1 ? 0 : c.h - bar.arrow, w, bar.arrow, part == 1 ? 0 : 1, on);
     }
     if (bar.knobLength > 0) raised(c, x, bar.knobTop, w, bar.knobLength, c.pal.face);
 }
@@ -767,10 +771,9 @@ void draw_kind(const Ctx& c) {
         draw_popup_trigger(c);
     else if (k == FCC("CHEK"))
         draw_check(c);
-    else if (k == FCC("FELD")) {
+    else if (k == FCC("FELD"))
         draw_field(c);
-        draw_field_bar(c);
-    } else if (k == FCC("LIST") || k == FCC("CLST"))
+    else if (k == FCC("LIST") || k == FCC("CLST"))
         draw_list(c);
     else if (k == FCC("LABL"))
         draw_label(c);

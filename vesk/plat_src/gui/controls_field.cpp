@@ -448,11 +448,17 @@ int16_t ctl_field_bar_width(const FormObject* field) {
     return static_cast<int16_t>(std::min<int32_t>(gui_scaled(kBarUnits), field->rect.width / 2));
 }
 
-bool ctl_field_bar(const FormObject* field, const CtlFieldLayout& layout, CtlFieldBar* out) {
+Rect ctl_field_bar_rect(const FormObject* field) {
     const int16_t width = ctl_field_bar_width(field);
+    const Rect& r = field->rect;
+    return Rect{static_cast<int16_t>(r.left + r.width - width), r.top, width, r.height};
+}
+
+bool ctl_field_bar(const FormObject* field, const CtlFieldLayout& layout, CtlFieldBar* out) {
+    out->rect = ctl_field_bar_rect(field);
+    const int16_t width = out->rect.width;
     if (width <= 0) return false;
     const Rect& r = field->rect;
-    out->rect = Rect{static_cast<int16_t>(r.left + r.width - width), r.top, width, r.height};
     out->arrow = static_cast<int16_t>(std::min<int32_t>(width, r.height / 3));
     const int32_t track = r.height - 2 * out->arrow;
     const int32_t lines = static_cast<int32_t>(layout.lines.size());

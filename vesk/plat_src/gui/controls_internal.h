@@ -74,6 +74,9 @@ struct CtlFieldBar {
 
 // The width of a field's bar: 0 for a field without one.
 int16_t ctl_field_bar_width(const FormObject* field);
+// The bar's place in form coordinates, which needs no layout (no width when
+// the field has none).
+Rect ctl_field_bar_rect(const FormObject* field);
 // The bar of a field laid out as `layout`; false when it has none.
 bool ctl_field_bar(const FormObject* field, const CtlFieldLayout& layout, CtlFieldBar* out);
 

@@ -22,7 +22,7 @@ int16_t gui_title_height(const Form* form);
 void gui_modal_cap(Form* form, const Rect& parent);
 
 // Deletes each "&" of a button label in place and makes the character
-// after the last one (A-Z folded to lower case) the object's accelerator,
+// after the last one (folded by gui_fold_case) the object's accelerator,
 // at its position in the shortened label. Clears the accelerator first, so
 // a label without "&" leaves the object with none.
 void gui_scan_accelerator(FormObject* obj, char* text);

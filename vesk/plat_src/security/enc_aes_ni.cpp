@@ -48,37 +48,29 @@ AES_NI_TARGET inline __m128i expand_step(__m128i key, uint32_t rcon) {
     return _mm_xor_si128(key, temp);
 }
 
-// N blocks through all ten rounds together.
-template <uint32_t N> AES_NI_TARGET inline void encipher_group(const __m128i* rk, uint8_t* at) {
+// N blocks through all ten rounds together: enciphered, or deciphered by the
+// equivalent inverse cipher with the decryption round keys (already passed
+// through InvMixColumns).
+template <uint32_t N, bool Encipher>
+AES_NI_TARGET inline void rounds_group(const __m128i* rk, uint8_t* at) {
     __m128i b[N];
     for (uint32_t i = 0; i < N; ++i)
         b[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at) + i), rk[0]);
     for (unsigned round = 1; round < 10; ++round)
         for (uint32_t i = 0; i < N; ++i)
-            b[i] = _mm_aesenc_si128(b[i], rk[round]);
+            b[i] = Encipher ? _mm_aesenc_si128(b[i], rk[round]) : _mm_aesdec_si128(b[i], rk[round]);
     for (uint32_t i = 0; i < N; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at) + i, _mm_aesenclast_si128(b[i], rk[10]));
-}
-
-// The equivalent inverse cipher, with the decryption round keys (already
-// passed through InvMixColumns).
-template <uint32_t N> AES_NI_TARGET inline void decipher_group(const __m128i* rk, uint8_t* at) {
-    __m128i b[N];
-    for (uint32_t i = 0; i < N; ++i)
-        b[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at) + i), rk[0]);
-    for (unsigned round = 1; round < 10; ++round)
-        for (uint32_t i = 0; i < N; ++i)
-            b[i] = _mm_aesdec_si128(b[i], rk[round]);
-    for (uint32_t i = 0; i < N; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at) + i, _mm_aesdeclast_si128(b[i], rk[10]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at) + i,
+                         Encipher ? _mm_aesenclast_si128(b[i], rk[10])
+                                  : _mm_aesdeclast_si128(b[i], rk[10]));
 }
 
 template <uint32_t N>
 AES_NI_TARGET inline void crypt_group(bool encipher, const __m128i* rk, uint8_t* at) {
     if (encipher) {
-        encipher_group<N>(rk, at);
+        rounds_group<N, true>(rk, at);
     } else {
-        decipher_group<N>(rk, at);
+        rounds_group<N, false>(rk, at);
     }
 }
 
