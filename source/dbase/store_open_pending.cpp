@@ -1,12 +1,11 @@
-// The record view is not built yet: opening a store says so loudly on the
-// developer's channel and does nothing, so a new store is simply left in
-// the application folder. The record view replaces this file.
+// The record view is not built yet: opening a store says so to the user and
+// on the developer's channel, and leaves the store as it is. The record view
+// replaces this file.
 #include "source/dbase/store_open.h"
 
-#include "vesk/common/debug.h"
+#include "source/safe/safe_pending.h"
 
-int16_t SAFE_StoreOpen(const char* file, bool) {
-    DBG_Print(FCC("REPO"), 0, 0, -1, "SAFE_StoreOpen: the record view is not built yet (%s)\n",
-              file != nullptr ? file : "");
+int16_t SAFE_StoreOpen(const char*, bool, int16_t) {
+    SAFE_NotAvailable("Das \xD6" "ffnen eines Datenspeichers");
     return -1;
 }

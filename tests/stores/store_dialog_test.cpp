@@ -364,6 +364,11 @@ TEST_F(StoreDialogs, InteractiveCreationChoosesDescribesAndHandsTheStoreToTheRec
         GUI_ControlSetText(GUI_ObjectFind(top, FCC("NAME")), 0, "Meine Logins");
         press_escape();
     });
+    // Until the record view exists, opening the new store says so.
+    script.add([](Form* top) {
+        ASSERT_EQ(top->tag, FCC("nAvl"));
+        press_enter();
+    });
     script.start();
     EXPECT_EQ(SAFE_StoreCreate(-1, 0, 0, nullptr, nullptr), 0);
     EXPECT_TRUE(script.finished());
@@ -371,7 +376,7 @@ TEST_F(StoreDialogs, InteractiveCreationChoosesDescribesAndHandsTheStoreToTheRec
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].headerText.rfind("#NM#Meine Logins#BT#Notizen#FM#PASS#L1#URL#L2#Login", 0), 0u);
     EXPECT_EQ(std::string(SAFE_Prefs().lastStore), rows[0].file);
-    EXPECT_TRUE(repo_has("the record view is not built yet"));
+    EXPECT_TRUE(repo_has("Not available yet"));
 }
 
 TEST_F(StoreDialogs, ImportedStoreOffersItsPasswordAsGlobalPassword) {
