@@ -15,9 +15,8 @@
 #include "vesk/common/strings.h"
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/file/resource.h"
-#include "vesk/plat_src/graphics/bitmap.h"
-#include "vesk/plat_src/graphics/primitives.h"
 #include "vesk/plat_src/gui/controls.h"
+#include "vesk/plat_src/gui/gui_draw_util.h"
 
 #include <cstring>
 #include <memory>
@@ -209,6 +208,21 @@ bool open_form(SafeView& v, const StoreHead& h) {
     return true;
 }
 
+// Blanks in front of the title that keep its text clear of the icon drawn
+// at the title bar's left. A screen's title starts 5 pixels in on a wide
+// form and half the bar's height in on a narrow one; the blanks make room
+// for the nearer of the two, so a resize that changes the kind keeps them
+// apart.
+std::string icon_room(const Form* form) {
+    const int16_t side = SAFE_ViewIconSide(form);
+    const int32_t blank = gui_text_width(" ", 0);
+    if (side <= 0 || blank <= 0) return "";
+    const int32_t bar = form->titleRect.height;
+    const int32_t textStart = bar / 2 < 5 ? bar / 2 : 5;
+    const int32_t needed = (bar - side) / 2 + side + 4 - textStart;
+    return std::string(size_t(needed > 0 ? (needed + blank - 1) / blank : 0), ' ');
+}
+
 void set_text(Form* form, FourCC tag, const char* text) {
     if (FormObject* o = GUI_ObjectFind(form, tag)) GUI_ControlSetText(o, 0, text);
 }
@@ -224,7 +238,7 @@ void prepare_form(SafeView& v, const StoreHead& h) {
     char name[kNameRead], title[kNameRead];
     SAFE_HeaderName(h.text, name, sizeof name);
     SAFE_ViewTitle(name, title, sizeof title);
-    GUI_FormSetTitle(form, title);
+    GUI_FormSetTitle(form, (icon_room(form) + title).c_str());
     v.icon = h.head.icon != 0 ? h.head.icon : FCC("@i00");
     SAFE_HeaderCaption(h.text, v.caption, sizeof v.caption);
     if (v.caption[0] != '\0') set_text(form, FCC("Memo"), v.caption);

@@ -10,6 +10,7 @@
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/graphics/bitmap.h"
 #include "vesk/plat_src/graphics/primitives.h"
+#include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/host/host.h"
 
@@ -240,15 +241,33 @@ bool SAFE_ViewCloseRequested() {
 
 void SAFE_ViewDrawIcon(const SafeView* view) {
     Form* form = view->form;
-    if (form == nullptr || form->surface == nullptr) return;
+    const int16_t side = SAFE_ViewIconSide(form);
     int16_t w = 0, h = 0;
-    if (BMP_GetInfo(view->icon, &w, &h, nullptr, nullptr) != errNone || w <= 0 || h <= 0) return;
+    if (side <= 0 || form->surface == nullptr ||
+        BMP_GetInfo(view->icon, &w, &h, nullptr, nullptr) != errNone || w <= 0 || h <= 0)
+        return;
+    // Drawn at its own size on the title's colour (white lets the
+    // background through), then scaled into the title bar.
+    const int16_t pw = int16_t(gui_scaled(w)), ph = int16_t(gui_scaled(h));
+    Surface* picture = nullptr;
+    if (SURF_Create(&picture, pw, ph, 24, 256) != errNone) return;
+    GFX_FillRect(picture, nullptr, 0, 0, pw, ph, int32_t(form->colours[1]), 0);
+    BMP_Draw(picture, nullptr, view->icon, 0, 0, bmpDisplayScale);
     Rect old{};
     SURF_GetClip(form->surface, &old);
     SURF_SetClip(form->surface, &form->rect);
-    BMP_Draw(form->surface, nullptr, view->icon, 0, 0, bmpDisplayScale);
+    const int16_t margin = int16_t((form->titleRect.height - side) / 2);
+    SURF_StretchBlit(form->surface, int16_t(form->rect.left + margin), int16_t(form->rect.top + margin),
+                     side, side, picture, 0, 0, pw, ph, surfStretchUnscaled);
     SURF_SetClip(form->surface, &old);
-    GUI_FormPresent(form, Rect{0, 0, int16_t(gui_scaled(w)), int16_t(gui_scaled(h))});
+    SURF_Free(&picture);
+    GUI_FormPresent(form, Rect{0, 0, int16_t(side + 2 * margin), int16_t(side + 2 * margin)});
+}
+
+int16_t SAFE_ViewIconSide(const Form* form) {
+    if (form == nullptr) return 0;
+    const int16_t side = int16_t(form->titleRect.height - 4);
+    return side >= 8 ? side : 0;
 }
 
 int16_t SAFE_ViewHandler(FourCC formTag, Form* form, uintptr_t context, void* pointer,

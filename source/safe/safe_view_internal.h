@@ -11,8 +11,13 @@ int16_t SAFE_ViewHandler(FourCC formTag, Form* form, uintptr_t context, void* po
                          int16_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                          intptr_t e);
 
-// Draws the store's icon at the form's top left and shows it.
+// Draws the store's icon at the form's top left, in the title bar, and
+// shows it.
 void SAFE_ViewDrawIcon(const SafeView* view);
+
+// The side in pixels of the icon in the form's title bar (0: the bar is too
+// low for one).
+int16_t SAFE_ViewIconSide(const Form* form);
 
 // Whether the record view must close now: it was asked to (a wake after a
 // power-off), a wake-lock request is pending, or a suspend enciphered the
