@@ -184,7 +184,8 @@ Err append_text(DbRef* db, const char* title, uint32_t flags, const char* text, 
 
 Err DB_MemoVAppend(const char* title, int32_t formatSize, uint32_t flags, const char* text,
                    FmtArgs args) {
-    // An empty title is no title: it would match the first line of any memo.
+    // An empty title is no title: a memo that starts with an empty line is
+    // nobody's export, and none should be made.
     if (title != nullptr && title[0] == '\0') title = nullptr;
     if (title != nullptr && std::strlen(title) > kTextMax) return errDbCannotGrow;
     char* owned = nullptr;
