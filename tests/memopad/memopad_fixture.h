@@ -6,7 +6,7 @@
 #include "tests/support/db_bytes.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
-#include "vesk/plat_src/file/memopad.h"
+#include "vesk/vesk_src/utils/memopad.h"
 
 #include <gtest/gtest.h>
 

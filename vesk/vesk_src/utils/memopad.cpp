@@ -1,6 +1,6 @@
 // The handheld memo pad's database: appending text to memos and reading
 // memos back.
-#include "vesk/plat_src/file/memopad.h"
+#include "vesk/vesk_src/utils/memopad.h"
 
 #include "vesk/common/memory.h"
 
