@@ -74,10 +74,10 @@ void lock_button(Writer& w) {
 // Arrow buttons that scroll a multi-line field by pages, stacked at the
 // right of it.
 void scroll_buttons(Writer& w, const std::string& target) {
-    w.object("REPT", {"Tagg ScUp", "Rect Rgt@ Parw 4 - Tagt " + target + " 12 11", "Font 3",
-                      "Text \"\\x08\"", "Scup " + target});
-    w.object("REPT", {"Tagg ScDn", "Rect Rgt@ Parw 4 - Bot@ Tagb " + target + " 12 11", "Font 3",
-                      "Text \"\\x07\"", "Scdn " + target});
+    w.object("REPT", {"Tagg ScUp", "Rect Rgt@ Parw 4 - Tagt " + target + " 12 11", "Imag @SUp",
+                      "Scup " + target});
+    w.object("REPT", {"Tagg ScDn", "Rect Rgt@ Parw 4 - Bot@ Tagb " + target + " 12 11",
+                      "Imag @SDn", "Scdn " + target});
 }
 
 // The memo of list layouts: kept with the entry, edited in its own form.
