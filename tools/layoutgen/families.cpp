@@ -73,16 +73,22 @@ void lock_button(Writer& w) {
 
 // Arrow buttons that scroll a multi-line field by pages, stacked at the
 // right of it.
+// They hide when the window leaves the field less than two lines: there
+// is nothing to page through then, and no room for them.
 void scroll_buttons(Writer& w, const std::string& target) {
-    w.object("REPT", {"Tagg ScUp", "Rect Rgt@ Parw 4 - Tagt " + target + " 12 11", "Imag @SUp",
-                      "Scup " + target});
-    w.object("REPT", {"Tagg ScDn", "Rect Rgt@ Parw 4 - Bot@ Tagb " + target + " 12 11",
+    const std::string tooShort = "Tagh " + target + " Fnth 2 * < Hide ? ";
+    w.object("REPT", {"Tagg ScUp",
+                      "Rect Rgt@ Parw 4 - " + tooShort + "Tagt " + target + " : 12 10",
+                      "Imag @SUp", "Scup " + target});
+    w.object("REPT", {"Tagg ScDn",
+                      "Rect Rgt@ Parw 4 - " + tooShort + "Bot@ Tagb " + target + " : 12 10",
                       "Imag @SDn", "Scdn " + target});
 }
 
 // The memo of list layouts: kept with the entry, edited in its own form.
-void hidden_memo(Writer& w) {
-    w.object("FELD", {"Tagg FldA", "Rect 0 0 1 1", "Maxc 4000", "Mlin", "Nonu", "Ovlp", "Nprv"});
+void hidden_memo(Writer& w, bool editable) {
+    w.object("FELD", {"Tagg FldA", "Rect 0 0 1 1", "Maxc 4000", "Mlin", editable ? "" : "Nedt",
+                      "Nonu", "Ovlp", "Nprv"});
 }
 
 void button(Writer& w, const std::string& tag, const std::string& rect, const std::string& text,
@@ -109,20 +115,44 @@ void memo_button(Writer& w) {
 
 // ---- Arrangements of the fields -----------------------------------------------
 
-// Rows of a label beside its field. The labels start at `left`, the first
-// row at `firstTop`; the label column is at most `labelWidth` wide; the
-// fields reach the right edge. The last field is multi-line down to the
-// buttons when `lastFills`, with scroll buttons when `lastScrolls`.
-void rows_beside(Writer& w, int count, const std::string& left, const std::string& firstTop,
-                 const std::string& labelWidth, bool editable, bool lastFills, bool lastScrolls) {
+// `a` when the condition's value is not 0, else `b`.
+std::string choose(const std::string& condition, const std::string& a, const std::string& b) {
+    return condition + " " + a + " ? " + b + " :";
+}
+
+// How rows of a label and its field are laid out.
+struct Rows {
+    std::string left;       // the labels' left edge
+    std::string firstTop;   // the first row's top
+    std::string labelWidth; // the label column beside the fields
+    // When not empty: the labels stand beside their fields only while this
+    // is not 0, and above them (as wide as `fullWidth`) otherwise.
+    std::string besideFits;
+    std::string fullWidth;
+    bool lastFills = false;   // the last field is multi-line down to the buttons
+    bool lastScrolls = false; // ... with scroll buttons at its right
+};
+
+// Rows of a label beside (or above) its field, one per field.
+void rows_beside(Writer& w, int count, const Rows& r, bool editable) {
+    const bool flexible = !r.besideFits.empty();
+    auto pick = [&](const std::string& beside, const std::string& above) {
+        return flexible ? choose(r.besideFits, beside, above) : beside;
+    };
     for (int n = 1; n <= count; ++n) {
-        const std::string top = n == 1 ? firstTop : "Prvb " + kGap + " +";
-        label(w, n, left + " " + top + " " + labelWidth + " Auto", editable);
-        const bool fills = lastFills && n == count;
-        const std::string rightRoom = fills && lastScrolls ? " 14 -" : "";
-        const std::string height = fills ? kBottom + " Prvt -" : "Auto";
-        field(w, n, "Prvr 3 + Prvt Parw Prvr - 7 -" + rightRoom + " " + height, editable, fills);
-        if (fills && lastScrolls) scroll_buttons(w, numbered("Fld", n));
+        const std::string top = n == 1 ? r.firstTop : "Prvb " + kGap + " +";
+        label(w, n, r.left + " " + top + " " + pick(r.labelWidth, r.fullWidth) + " Auto",
+              editable);
+        const bool fills = r.lastFills && n == count;
+        const bool scrolls = fills && r.lastScrolls;
+        const std::string rightRoom = scrolls ? " 14 -" : "";
+        const std::string height =
+            fills ? pick(kBottom + " Prvt -", kBottom + " Prvb - 2 -") : "Auto";
+        field(w, n,
+              pick("Prvr 3 +", "Prvl") + " " + pick("Prvt", "Prvb 2 +") + " " +
+                  pick("Parw Prvr - 7 -", "Prvw") + rightRoom + " " + height,
+              editable, fills);
+        if (scrolls) scroll_buttons(w, numbered("Fld", n));
     }
 }
 
@@ -179,15 +209,15 @@ void entry_list_left(Writer& w) {
                           kBottom + " Prvb - " + kGap + " -"});
 }
 
-// Beside the entry list: the label column is seven lines' worth, at most two
-// fifths of what the list leaves.
-std::string beside_list_label_width() {
-    return min_of("Fnth 7 *", "Parw Tagr List - 2 * 5 /");
-}
+// Beside the entry list the labels stand beside their fields in a column
+// of seven lines' worth while that is at most half of what the list leaves,
+// and above them otherwise.
+std::string beside_list_label_fits() { return "Fnth 7 * Parw Tagr List - 2 / <"; }
 
 void page(Writer& w, int count, bool editable) {
     lock_button(w);
-    rows_beside(w, count, "4", "Prvb " + kGap + " +", page_label_width(), editable, true, true);
+    Rows rows{"4", "Prvb " + kGap + " +", page_label_width(), "", "", true, true};
+    rows_beside(w, count, rows, editable);
     ok_button(w);
 }
 
@@ -198,7 +228,8 @@ void pick_page(Writer& w, int count, bool editable) {
     w.object("LIST", {"Iden 21", "Tagg List",
                       "Rect Tagl Trig Tagb Trig Tagw Trig " + kBottom + " Tagb Trig -", "Nonu",
                       "Ovlp", "Nprv"});
-    rows_beside(w, count, "4", "Prvb " + kGap + " +", page_label_width(), editable, false, false);
+    Rows rows{"4", "Prvb " + kGap + " +", page_label_width(), "", "", false, false};
+    rows_beside(w, count, rows, editable);
     if (editable) entry_buttons(w);
     ok_button(w);
     w.line("PLST 20 to 21");
@@ -211,8 +242,10 @@ void list_layout(Writer& w, Family family, int count, bool editable) {
     switch (family) {
     case Family::List:
         entry_list_left(w);
-        rows_beside(w, count, beside, "Tagt List", beside_list_label_width(), editable,
-                    count == 1, false);
+        rows_beside(w, count,
+                    Rows{beside, "Tagt List", "Fnth 7 *", beside_list_label_fits(), besideWidth,
+                         count == 1, false},
+                    editable);
         break;
     case Family::Multi:
         entry_list_left(w);
@@ -237,7 +270,7 @@ void list_layout(Writer& w, Family family, int count, bool editable) {
     default:
         break;
     }
-    hidden_memo(w);
+    hidden_memo(w, editable);
     if (editable) entry_buttons(w);
     ok_button(w);
     memo_button(w);
