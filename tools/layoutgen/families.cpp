@@ -18,8 +18,8 @@ namespace {
 // The gap between two rows: a little more room on taller windows.
 const std::string kGap = "Parh 80 /";
 // The lowest place a field may reach: above the row of buttons, whose
-// height is a line and a little.
-const std::string kBottom = "Parh Fnth - 8 -";
+// height is a line and a little (and at least 11 units).
+const std::string kBottom = "Parh Fnth - 10 -";
 // The buttons' row along the bottom edge.
 const std::string kButtonTop = "Bot@ Parh 3 -";
 const std::string kButtonSize = "Auto 16 + Auto 2 +";
