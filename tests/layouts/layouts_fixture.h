@@ -6,6 +6,7 @@
 #include "tests/alerts/alerts_fixture.h"
 #include "vesk/plat_src/gui/controls.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ class LayoutsTest : public AlertsTest {
     ::testing::AssertionResult open(const std::string& name) {
         if (form) GUI_FormClose(&form);
         repo_lines().clear();
+        // Pictures show this form alone, not what an earlier one left.
+        HostPixels px = HEADLESS().window_pixels();
+        for (int32_t y = 0; y < px.height; ++y)
+            std::memset(px.pixels + y * px.rowBytes, 0xFF, static_cast<size_t>(px.width) * 3);
         const Err err = GUI_FormOpen(&form, guienv::tag4(name.c_str()), 0, FCC("FORM"));
         if (err != 0 || !form)
             return ::testing::AssertionFailure() << name << " does not open: " << err << "\n"

@@ -1,7 +1,7 @@
 // The record view's small forms: the memo (TEXT, text), naming an entry
 // (DetI, RenI) and copying or pasting all fields (Copy, Pste) hold the
 // controls and texts the view works with, and fit the window without
-// overlaps.
+// overlaps (saved as pictures when VESK_GALLERY_DIR names a folder).
 #include "tests/layouts/layouts_fixture.h"
 
 namespace layouttest {
@@ -122,6 +122,11 @@ TEST_F(ViewDialogs, EveryDialogFitsWithoutOverlaps) {
             EXPECT_GE(form->rect.top, 0);
             EXPECT_LE(form->rect.left + form->rect.width, d.width);
             EXPECT_LE(form->rect.top + form->rect.height, d.height);
+            const std::string png = gallery_path("dialog_" + std::string(name) + (name[0] >= 'a' ? "_ro_" : "_") +
+                                                 std::to_string(d.width) + "_" + std::to_string(d.textPercent));
+            if (!png.empty()) {
+                EXPECT_TRUE(HEADLESS().save_png(png.c_str())) << png;
+            }
             for (FormObject* o : objects_of(form)) {
                 if (hidden(o)) continue;
                 EXPECT_LE(o->rect.left + o->rect.width, form->rect.width) << o->tag;

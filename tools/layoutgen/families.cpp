@@ -61,9 +61,11 @@ void label(Writer& w, int n, const std::string& rect, bool editable) {
                       editable ? "Undr" : "Nedt", editable ? "" : "Nfrm"});
 }
 
-void field(Writer& w, int n, const std::string& rect, bool editable, bool multiLine) {
+// A value field; a multi-line one may scroll by its own bar.
+void field(Writer& w, int n, const std::string& rect, bool editable, bool multiLine,
+           bool scrollBar = false) {
     w.object("FELD", {"Tagg " + numbered("Fld", n), "Rect " + rect, "Maxc 4000",
-                      multiLine ? "Mlin" : "", editable ? "" : "Nedt"});
+                      multiLine ? "Mlin" : "", scrollBar ? "Bscr" : "", editable ? "" : "Nedt"});
 }
 
 // The view-only switch in the title row, at the right.
@@ -158,7 +160,7 @@ void rows_beside(Writer& w, int count, const Rows& r, bool editable) {
 
 // Labels above their fields, from `firstTop` down to the buttons. A weight
 // of 1 is a single line; the multi-line fields share what is left by their
-// weights.
+// weights and scroll by their bars.
 void rows_stacked(Writer& w, const std::vector<int>& weights, const std::string& left,
                   const std::string& firstTop, const std::string& width, bool editable) {
     const int count = static_cast<int>(weights.size());
@@ -175,7 +177,7 @@ void rows_stacked(Writer& w, const std::vector<int>& weights, const std::string&
         label(w, n, left + " " + top + " " + width + " Auto", editable);
         const std::string height =
             weight == 1 ? "Auto" : times(rest, weight) + (shared > 1 ? " " + std::to_string(shared) + " /" : "");
-        field(w, n, "Prvl Prvb 2 + Prvw " + height, editable, weight > 1);
+        field(w, n, "Prvl Prvb 2 + Prvw " + height, editable, weight > 1, weight > 1);
     }
 }
 
@@ -223,7 +225,10 @@ void page(Writer& w, int count, bool editable) {
 
 void pick_page(Writer& w, int count, bool editable) {
     lock_button(w);
-    w.object("PTRG", {"Iden 20", "Tagg Trig", "Rect 4 Prvb " + kGap + " + Parw 8 - Auto",
+    // The entry's title with the arrow right after it: room for a long
+    // title, not the whole width.
+    w.object("PTRG", {"Iden 20", "Tagg Trig",
+                      "Rect 4 Prvb " + kGap + " + " + min_of("Fnth 14 *", "Parw 8 -") + " Auto",
                       "Text \"Neuer Datensatz\""});
     w.object("LIST", {"Iden 21", "Tagg List",
                       "Rect Tagl Trig Tagb Trig Tagw Trig " + kBottom + " Tagb Trig -", "Nonu",
@@ -242,10 +247,14 @@ void list_layout(Writer& w, Family family, int count, bool editable) {
     switch (family) {
     case Family::List:
         entry_list_left(w);
-        rows_beside(w, count,
-                    Rows{beside, "Tagt List", "Fnth 7 *", beside_list_label_fits(), besideWidth,
-                         count == 1, false},
-                    editable);
+        // A single field is a note: it takes the whole room beside the list.
+        if (count == 1)
+            rows_stacked(w, {2}, beside, "Tagt List", besideWidth, editable);
+        else
+            rows_beside(w, count,
+                        Rows{beside, "Tagt List", "Fnth 7 *", beside_list_label_fits(),
+                             besideWidth, false, false},
+                        editable);
         break;
     case Family::Multi:
         entry_list_left(w);
