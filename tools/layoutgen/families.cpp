@@ -319,8 +319,10 @@ std::string form_source(const std::string& tag, bool editable) {
     if (!editable) w.line("Mntg View");
     else w.line(family == Family::Page ? "Mntg Entr" : "Mntg Entl");
     w.line(editable ? "Dflt Fld1" : "Dflt OKAY");
-    // The view puts the store's name here.
-    w.line("TITL \"Datenspeicher\"");
+    // The view puts the store's name here. Empty until then: a narrow
+    // window shows the title as a tab that a later, shorter title would not
+    // cover.
+    w.line("TITL \"\"");
     switch (family) {
     case Family::Page:
         page(w, count, editable);
