@@ -61,11 +61,18 @@ void label(Writer& w, int n, const std::string& rect, bool editable) {
                       editable ? "Undr" : "Nedt", editable ? "" : "Nfrm"});
 }
 
+// Tab and the arrow keys move the keyboard focus among the objects that
+// carry these links, in reading order: the values (and a pick page's
+// trigger), not the labels, which are edited less often.
+const std::string kFocusUp = "TabU AUTO";
+const std::string kFocusDown = "TabD AUTO";
+
 // A value field; a multi-line one may scroll by its own bar.
 void field(Writer& w, int n, const std::string& rect, bool editable, bool multiLine,
            bool scrollBar = false) {
     w.object("FELD", {"Tagg " + numbered("Fld", n), "Rect " + rect, "Maxc 4000",
-                      multiLine ? "Mlin" : "", scrollBar ? "Bscr" : "", editable ? "" : "Nedt"});
+                      multiLine ? "Mlin" : "", scrollBar ? "Bscr" : "", editable ? "" : "Nedt",
+                      kFocusUp, kFocusDown});
 }
 
 // The view-only switch in the title row, at the right.
@@ -229,7 +236,7 @@ void pick_page(Writer& w, int count, bool editable) {
     // title, not the whole width.
     w.object("PTRG", {"Iden 20", "Tagg Trig",
                       "Rect 4 Prvb " + kGap + " + " + min_of("Fnth 14 *", "Parw 8 -") + " Auto",
-                      "Text \"Neuer Datensatz\""});
+                      "Text \"Neuer Datensatz\"", kFocusUp, kFocusDown});
     w.object("LIST", {"Iden 21", "Tagg List",
                       "Rect Tagl Trig Tagb Trig Tagw Trig " + kBottom + " Tagb Trig -", "Nonu",
                       "Ovlp", "Nprv"});
