@@ -1,7 +1,7 @@
 #include "families.h"
 
 #include <cctype>
-#include <numeric>
+#include <string>
 #include <vector>
 
 namespace layoutgen {
@@ -24,9 +24,15 @@ const std::string kBottom = "Parh Fnth - 10 -";
 const std::string kButtonTop = "Bot@ Parh 3 -";
 const std::string kButtonSize = "Auto 16 + Auto 2 +";
 
+// `a` when the condition's value is not 0, else `b`: "?" keeps a or gives
+// "no value", and ":" takes b in place of no value.
+std::string choose(const std::string& condition, const std::string& a, const std::string& b) {
+    return condition + " " + a + " ? " + b + " :";
+}
+
 // min(a, b) in the layout language.
 std::string min_of(const std::string& a, const std::string& b) {
-    return a + " " + b + " < " + a + " ? " + b + " :";
+    return choose(a + " " + b + " <", a, b);
 }
 
 // a × k for a count k: a 1 would multiply the unscaled value.
@@ -123,11 +129,6 @@ void memo_button(Writer& w) {
 }
 
 // ---- Arrangements of the fields -----------------------------------------------
-
-// `a` when the condition's value is not 0, else `b`.
-std::string choose(const std::string& condition, const std::string& a, const std::string& b) {
-    return condition + " " + a + " ? " + b + " :";
-}
 
 // How rows of a label and its field are laid out.
 struct Rows {
