@@ -64,20 +64,26 @@ TEST_F(Draw, WideScreenTitleIsAGradientAndNarrowOneATab) {
     EXPECT_EQ(left, form->colours[1]);
     // Further right the bar turns towards the focus colour.
     int x = form->rect.left + 1;
-    while (x < form->rect.width - 1 && screen_pixel(x + 1, form->rect.top + 1) != 0x808080u &&
-           screen_pixel(x + 1, form->rect.top + 1) != form->colours[0])
+    // The bottom form's background is its focus colour.
+    const uint32_t back = form->colours[0];
+    while (x < form->rect.width - 1 && screen_pixel(x + 1, form->rect.top + 1) != back)
         x++;
     EXPECT_GT(screen_pixel(x, form->rect.top + 1) & 0xFF, left & 0xFF);
+    // Beside the bar the title row shows the form's background, not the
+    // window's grey that was there before.
+    EXPECT_LT(x, form->rect.width - 2);
+    EXPECT_EQ(screen_pixel(form->rect.width - 2, form->rect.top + 1), back);
     // Two lines in the title colour run under the title across the form.
     EXPECT_EQ(screen_pixel(form->rect.width - 2, form->rect.top + th - 1), form->colours[1]);
     EXPECT_EQ(screen_pixel(form->rect.width - 2, form->rect.top + th - 2), form->colours[1]);
 
     window(320, 480);
     open_and_draw("TfLs");
-    // The tab's rounded top left corner leaves the window's grey there.
-    EXPECT_EQ(screen_pixel(form->rect.left, form->rect.top), 0x808080u);
+    // Outside the tab's rounded top left corner and beside the tab the
+    // title row shows the form's background, whatever was drawn before.
+    EXPECT_EQ(screen_pixel(form->rect.left, form->rect.top), form->colours[0]);
     EXPECT_EQ(screen_pixel(form->rect.left + th / 4, form->rect.top + th / 2), form->colours[1]);
-    EXPECT_EQ(screen_pixel(form->rect.width - 2, form->rect.top + th - 1), 0x808080u);
+    EXPECT_EQ(screen_pixel(form->rect.width - 2, form->rect.top + th - 1), form->colours[0]);
 }
 
 TEST_F(Draw, ScreenshotsOfTheTestFormsFitTheirWindows) {

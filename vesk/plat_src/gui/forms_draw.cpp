@@ -50,6 +50,13 @@ void draw_modal_frame(Surface* surface, const Form* form) {
     }
 }
 
+// The bottom form of the stack, when it is not modal, fills the window in
+// its focus colour; every other form shows its background colour.
+int32_t background_colour(const Form* form) {
+    const bool screenOnMono = form->depth == 1 && !(form->flags & formModal);
+    return static_cast<int32_t>(form->colours[screenOnMono ? cFocus : cBackground]);
+}
+
 // A screen's title: a gradient bar on a wide form, a rounded tab on a
 // narrow one, sized to the title and stretched towards the first object
 // beside it.
@@ -57,6 +64,9 @@ void draw_screen_title(Surface* surface, const Form* form) {
     const Rect& r = form->rect;
     const int32_t s = gui_scaled(1);
     const int16_t th = form->titleRect.height;
+    // The bar or tab covers only part of the title row; the rest shows the
+    // background, not what an earlier form left there.
+    GFX_FillRect(surface, nullptr, r.left, r.top, r.width, th, background_colour(form), 0);
     int32_t barW = gui_text_width(form->title, 0) + th;
     if (r.width > 320 * s) {
         int32_t nearest = r.width + 5 * s;
@@ -95,10 +105,10 @@ void draw_background(Surface* surface, const Form* form) {
         int32_t w = 0, h = 0;
         HOST().client_size(&w, &h);
         GFX_FillRect(surface, nullptr, 0, s16(r.top + below), s16(w), s16(h - r.top - below),
-                     static_cast<int32_t>(form->colours[cFocus]), 0);
+                     background_colour(form), 0);
     } else {
         GFX_FillRect(surface, nullptr, r.left, s16(r.top + below), r.width, s16(r.height - below),
-                     static_cast<int32_t>(form->colours[cBackground]), 0);
+                     background_colour(form), 0);
     }
 }
 
