@@ -1,5 +1,6 @@
 #include "source/safe/safe_main.h"
 
+#include "source/safe/safe_clipboard.h"
 #include "source/safe/safe_password.h"
 #include "source/safe/safe_settings.h"
 
@@ -145,6 +146,7 @@ Err SAFE_Init() {
 }
 
 Err SAFE_Shutdown() {
+    SAFE_ClipboardClearNow();
     for (FourCC key : kLockNotifications) SYS_NotifyUnregister(key, SAFE_PasswordNotify);
     SYS_SetAppNotifyHandler(nullptr);
     // The stores under an unlocked global password are enciphered again and

@@ -164,6 +164,16 @@ bool GUI_ControlTakesPen(const FormObject* obj);
 // when the field is read-only.
 bool GUI_ControlBarAt(const FormObject* obj, int16_t x, int16_t y);
 
+// Called after a field's cut or copy has put text (Windows-1252) on the
+// clipboard, whichever way the command came (edit menu, keyboard, a direct
+// GUI_ControlCommand). The text is only lent for the call: copy what must
+// be kept. Nothing is called when the clipboard could not be set or the
+// selection was empty.
+using GuiClipboardWatch = void (*)(const char* text);
+
+// Installs the one watch (null removes it); it replaces the one before.
+void GUI_SetClipboardWatch(GuiClipboardWatch watch);
+
 // Draws or removes the caret of the field (blinking).
 void GUI_FieldDrawCaret(FormObject* field, bool visible);
 

@@ -29,6 +29,9 @@ constexpr uint32_t kBackspace = 8;
 constexpr uint32_t kEscape = 27;
 constexpr uint32_t kDelete = 127;
 
+// Told about every text a field puts on the clipboard (null: nobody).
+GuiClipboardWatch clipboard_watch = nullptr;
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 int16_t text_length(const FormObject* field) { return STR_Length(GUI_ControlText(field)); }
@@ -259,8 +262,12 @@ bool numeric_accepts(uint32_t ch) {
 intptr_t copy_selection(FormObject* field) {
     const FieldEdit* e = field->edit;
     if (e->selLength == 0) return 0;
-    const std::string part(GUI_ControlText(field) + e->selStart, static_cast<size_t>(e->selLength));
-    return HOST().set_clipboard_text(part.c_str()) ? 0 : -1;
+    std::string part(GUI_ControlText(field) + e->selStart, static_cast<size_t>(e->selLength));
+    const bool put = HOST().set_clipboard_text(part.c_str());
+    if (put && clipboard_watch) clipboard_watch(part.c_str());
+    // The selection may be a secret; the scratch copy leaves nothing behind.
+    explicit_bzero(part.data(), part.size());
+    return put ? 0 : -1;
 }
 
 intptr_t paste(FormObject* field) {
@@ -592,6 +599,8 @@ intptr_t ctl_field_command(FormObject* field, int16_t command, intptr_t a, intpt
     default: return -1;
     }
 }
+
+void GUI_SetClipboardWatch(GuiClipboardWatch watch) { clipboard_watch = watch; }
 
 bool GUI_FieldHandleEvent(FormObject* field, uint32_t event) {
     if (!ctl_field_editable(field) || !field->edit) return false;
