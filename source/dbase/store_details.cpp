@@ -2,13 +2,13 @@
 // view-only, protection and the local password.
 #include "source/dbase/record_store.h"
 #include "source/dbase/store.h"
+#include "source/safe/safe_category.h"
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
 #include "vesk/plat_src/security/encrypt.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string.h>
 #include <string>
@@ -77,26 +77,12 @@ int16_t details_handler(FourCC, Form* form, uintptr_t context, void*, int16_t me
     return 0;
 }
 
-// The category list: the sixteen names, each with its store count when it
-// has stores, as the main screen counted them.
+// The category list: the sixteen names in number order, so that item i is
+// category i, each with its store count (as the main screen counted them)
+// when it has stores.
 void fill_categories(Form* form, uint16_t category) {
-    FormObject* list = object(form, "LCat");
-    if (list == nullptr) return;
-    const SafePrefs& prefs = SAFE_Prefs();
-    const SafeState& state = SAFE_State();
-    for (int16_t j = 0; j < kCategoryCount; ++j) {
-        char item[kCategoryNameSize + 16];
-        const char* name = prefs.categoryNames[j];
-        const int16_t count = state.categoryCounts[j];
-        if (count > 0)
-            std::snprintf(item, sizeof item, "%.*s (%d)", kCategoryNameSize - 1, name, count);
-        else
-            std::snprintf(item, sizeof item, "%.*s", kCategoryNameSize - 1, name);
-        GUI_ControlSetText(list, j, item);
-    }
-    GUI_ControlSetValue(list, category);
-    if (FormObject* trigger = object(form, "TCat"))
-        GUI_ControlSetText(trigger, 0, list->texts != nullptr ? list->texts[category] : "");
+    SAFE_CategoryPopup(form, FCC("TCat"), FCC("LCat"), 0, 0, int16_t(category), kCategoryCount,
+                       -1, SAFE_State().categoryCounts, SAFE_Prefs().categoryNames, nullptr);
 }
 
 void set_field(Form* form, const char (&tag)[5], const char* text) {
