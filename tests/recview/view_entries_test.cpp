@@ -292,17 +292,21 @@ TEST_P(Toggle, TwiceReturnsToTheEditableFormWithTheSameEntry) {
          {"Ast#a1#a2#a3", "Birke#b1#b2#b3", "Zweig#z1#z2#z3"});
     auto flags = [this] { return be32(record_data(kFile)[0], 8); };
     Script script;
+    // Opened at the position asked for; another entry chosen before the
+    // toggles.
     script.on(c.editable, [](Form* top) {
         EXPECT_EQ(text_of(top, "Fld1"), "b1");
+        choose(top, 2);
+        EXPECT_EQ(text_of(top, "Fld1"), "z1");
         pwtest::click(top, "Prot");
     });
     script.on(c.readOnly, [&](Form* top) {
-        EXPECT_EQ(text_of(top, "Fld1"), "b1");
+        EXPECT_EQ(text_of(top, "Fld1"), "z1");
         EXPECT_EQ(flags(), storeViewOnly);
         pwtest::click(top, "Prot");
     });
     script.on(c.editable, [&](Form* top) {
-        EXPECT_EQ(text_of(top, "Fld1"), "b1");
+        EXPECT_EQ(text_of(top, "Fld1"), "z1");
         EXPECT_EQ(flags(), 0u);
         pwtest::click(top, "OKAY");
     });

@@ -189,9 +189,9 @@ TEST_P(LayoutFamilies, ViewOnlyStoreNeverWrites) {
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, LayoutFamilies, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
-                             std::string name = info.param.tag;
-                             if (name[0] == '!') name = "Page" + name.substr(1);
-                             return name;
+                             const std::string tag = info.param.tag;
+                             if (tag[0] != '!') return tag;
+                             return (tag[1] == 'S' ? "Page" : "Pick") + tag.substr(3);
                          });
 
 } // namespace
