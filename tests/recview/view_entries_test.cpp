@@ -277,6 +277,37 @@ TEST_F(Entries, PasteThatIsCancelledOrNotAFieldsTextChangesNothing) {
     EXPECT_EQ(record_data(kFile)[1], entry_bytes("Ast", {"a1", "a2", "a3", "", "", "", "", "", "", "am"}));
 }
 
+// "Als Vorlage speichern..." closes the view and saves its layout and
+// labels as a new template; export and import say they are not available.
+TEST_F(Entries, SaveAsTemplateAndTheCommandsNotAvailableYet) {
+    alerttest::press_escape(); // dDef: no ready-made stores
+    ASSERT_EQ(SAFE_TemplatesInstall(), 0);
+    make(kFile, StoreHeader{}, kHeader, {"Ast#a1#a2#a3"});
+    Script script;
+    script.on("LST3", [](Form* top) { menu_command(top, "FSto"); });
+    script.on("nAvl", [](Form*) { pwtest::press_enter(); });
+    script.on("LST3", [](Form* top) { menu_command(top, "FImp"); });
+    script.on("nAvl", [](Form*) { pwtest::press_enter(); });
+    script.on("LST3", [](Form* top) { menu_command(top, "Save"); });
+    script.on("Save", [](Form* top) {
+        EXPECT_EQ(text_of(top, "Name"), "Neue Vorlage");
+        pwtest::press_enter();
+    });
+    script.on("tNew", [](Form*) { pwtest::press_enter(); });
+    script.start();
+    ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
+    ASSERT_TRUE(script.finished());
+    EXPECT_TRUE(repo_has("Not available yet: Der Export"));
+    EXPECT_TRUE(repo_has("Not available yet: Der Import"));
+    bool saved = false;
+    for (const auto& [text, category] : templates())
+        if (text == "Neue Vorlage#NM#Neue Vorlage" + kHeader.substr(kHeader.find("#BT#"))) {
+            saved = true;
+            EXPECT_EQ(category, 0);
+        }
+    EXPECT_TRUE(saved);
+}
+
 // The view-only toggle closes the view and opens it again in the other
 // form, with the store's flag inverted and the same entry shown.
 struct ToggleCase {
