@@ -50,8 +50,10 @@ bool make_store(const char* file, const char* header, int entries) {
               SAFE_HeaderWrite(db, &head, header) == 0 && DB_BeginAtomic(db) == 0;
     for (int i = 0; ok && i < entries; ++i) {
         char line[160];
-        std::snprintf(line, sizeof line, "Eintrag %05d#Konto %d#DE89 3704 0044 %04d#Filiale %d#####"
-                      "#####Notiz %d", i, i, i, i % 97, i);
+        std::snprintf(line, sizeof line,
+                      "Eintrag %05d#Konto %d#DE89 3704 0044 %04d#Filiale %d#####"
+                      "#####Notiz %d",
+                      i, i, i, i % 97, i);
         ok = SAFE_EntryAppendHashText(db, line, nullptr) == 0;
     }
     ok = ok && DB_CommitAtomic(db) == 0;

@@ -36,7 +36,8 @@ constexpr const char* kFile = "VaultrixData_100.PDB";
 inline std::string entry_bytes(const std::string& title, std::vector<std::string> fields) {
     fields.resize(10);
     std::string out = title + '\0';
-    for (const std::string& f : fields) out += f + '\0';
+    for (const std::string& f : fields)
+        out += f + '\0';
     return out;
 }
 
@@ -47,7 +48,8 @@ inline std::string header_text(const std::string& name, const std::string& capti
     std::string out = "#NM#" + name + "#BT#" + caption + "#FM#" + layout;
     const char* tags[10] = {"#L1#", "#L2#", "#L3#", "#L4#", "#L5#",
                             "#L6#", "#L7#", "#L8#", "#L9#", "#LA#"};
-    for (int i = 0; i < 10; ++i) out += tags[i] + labels[size_t(i)];
+    for (int i = 0; i < 10; ++i)
+        out += tags[i] + labels[size_t(i)];
     return out;
 }
 
@@ -141,7 +143,8 @@ class RecViewTest : public storetest::StoreGuiTest {
 
     std::vector<std::string> record_data(const char* file) {
         std::vector<std::string> out;
-        for (const OracleRecord& r : oracle(file)) out.push_back(r.data);
+        for (const OracleRecord& r : oracle(file))
+            out.push_back(r.data);
         return out;
     }
 
@@ -171,7 +174,9 @@ inline FormObject* object(Form* form, const char* tag) {
     return form ? GUI_ObjectFind(form, guienv::tag4(tag)) : nullptr;
 }
 
-inline std::string text_of(Form* form, const char* tag) { return pwtest::object_text(form, tag); }
+inline std::string text_of(Form* form, const char* tag) {
+    return pwtest::object_text(form, tag);
+}
 
 // Puts the caret at the end of the field and types text through the event
 // queue, as the keyboard would.

@@ -68,13 +68,15 @@ TEST_F(Entries, AddRenameAndDeleteKeepTheEntrySelectedWhereItSorts) {
         // Written back from the layout (eleven strings) before the rename.
         const std::vector<OracleRecord> recs = oracle(kFile);
         EXPECT_EQ(recs[1].data, entry_bytes("Alpha", {}));
-        for (const OracleRecord& r : recs) EXPECT_EQ(r.category, 0);
+        for (const OracleRecord& r : recs)
+            EXPECT_EQ(r.category, 0);
         pwtest::click(top, "DelI");
     });
     script.on("iDel", [](Form* top) {
         FormObject* mess = first_of_kind(top, FCC("MESS"));
         ASSERT_NE(mess, nullptr);
-        EXPECT_EQ(std::string(GUI_ControlText(mess)), cp1252("Gewählten Datensatz löschen  'Alpha'?"));
+        EXPECT_EQ(std::string(GUI_ControlText(mess)),
+                  cp1252("Gewählten Datensatz löschen  'Alpha'?"));
         type_char('l'); // "&Löschen"
     });
     script.on("LST3", [](Form* top) {
@@ -96,7 +98,24 @@ TEST_F(Entries, AddRenameAndDeleteKeepTheEntrySelectedWhereItSorts) {
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[1].data, entry_bytes("Beta", {"b1", "b2", "b3"}));
     EXPECT_EQ(recs[2].data, entry_bytes("Delta", {"d1", "d2", "d3"}));
-    for (const OracleRecord& r : recs) EXPECT_EQ(r.category, 0);
+    for (const OracleRecord& r : recs)
+        EXPECT_EQ(r.category, 0);
+}
+
+TEST_F(Entries, DeletingTheLastEntryLeavesOneEmptyItem) {
+    make(kFile, StoreHeader{}, kHeader, {"Ast#a1#a2#a3"});
+    Script script;
+    script.on("LST3", [](Form* top) { pwtest::click(top, "DelI"); });
+    script.on("iDel", [](Form*) { type_char('l'); });
+    script.on("LST3", [](Form* top) {
+        EXPECT_EQ(items(top), std::vector<std::string>{""});
+        EXPECT_EQ(text_of(top, "Fld1"), "");
+        pwtest::click(top, "OKAY");
+    });
+    script.start();
+    ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
+    ASSERT_TRUE(script.finished());
+    EXPECT_EQ(record_data(kFile).size(), 1u);
 }
 
 TEST_F(Entries, RenamingToAnEmptyTitleGivesABlank) {
@@ -139,8 +158,8 @@ TEST_F(Entries, AnEmptyStoreGetsItsFirstEntry) {
     named.start();
     ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
     ASSERT_TRUE(named.finished());
-    EXPECT_EQ(record_data(kFile), (std::vector<std::string>{record_data(kFile)[0],
-                                                            entry_bytes("Erster", {})}));
+    EXPECT_EQ(record_data(kFile),
+              (std::vector<std::string>{record_data(kFile)[0], entry_bytes("Erster", {})}));
 
     const char* kEmpty = "VaultrixData_101.PDB";
     make(kEmpty, StoreHeader{}, kHeader, {});
@@ -274,7 +293,8 @@ TEST_F(Entries, PasteThatIsCancelledOrNotAFieldsTextChangesNothing) {
     script.start();
     ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
     ASSERT_TRUE(script.finished());
-    EXPECT_EQ(record_data(kFile)[1], entry_bytes("Ast", {"a1", "a2", "a3", "", "", "", "", "", "", "am"}));
+    EXPECT_EQ(record_data(kFile)[1],
+              entry_bytes("Ast", {"a1", "a2", "a3", "", "", "", "", "", "", "am"}));
 }
 
 // "Als Vorlage speichern..." closes the view and saves its layout and

@@ -20,15 +20,15 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {"!SF1", 1, Kind::Page},  {"!SF2", 2, Kind::Page},  {"!SF3", 3, Kind::Page},
-    {"!SF4", 4, Kind::Page},  {"!SF5", 5, Kind::Page},  {"!SF6", 6, Kind::Page},
-    {"!SF7", 7, Kind::Page},  {"!SF8", 8, Kind::Page},  {"!SF9", 9, Kind::Page},
-    {"!SFA", 10, Kind::Page}, {"!PL2", 2, Kind::Pick},  {"!PL3", 3, Kind::Pick},
-    {"!PL4", 4, Kind::Pick},  {"!PL5", 5, Kind::Pick},  {"!PL6", 6, Kind::Pick},
-    {"!PL7", 7, Kind::Pick},  {"LST1", 1, Kind::List},  {"LST2", 2, Kind::List},
-    {"LST3", 3, Kind::List},  {"LST4", 4, Kind::List},  {"LST5", 5, Kind::List},
-    {"WID2", 2, Kind::List},  {"MUL2", 2, Kind::List},  {"MUL3", 3, Kind::List},
-    {"MUL4", 4, Kind::List},  {"PASS", 4, Kind::List},  {"ADDR", 4, Kind::List},
+    {"!SF1", 1, Kind::Page},  {"!SF2", 2, Kind::Page}, {"!SF3", 3, Kind::Page},
+    {"!SF4", 4, Kind::Page},  {"!SF5", 5, Kind::Page}, {"!SF6", 6, Kind::Page},
+    {"!SF7", 7, Kind::Page},  {"!SF8", 8, Kind::Page}, {"!SF9", 9, Kind::Page},
+    {"!SFA", 10, Kind::Page}, {"!PL2", 2, Kind::Pick}, {"!PL3", 3, Kind::Pick},
+    {"!PL4", 4, Kind::Pick},  {"!PL5", 5, Kind::Pick}, {"!PL6", 6, Kind::Pick},
+    {"!PL7", 7, Kind::Pick},  {"LST1", 1, Kind::List}, {"LST2", 2, Kind::List},
+    {"LST3", 3, Kind::List},  {"LST4", 4, Kind::List}, {"LST5", 5, Kind::List},
+    {"WID2", 2, Kind::List},  {"MUL2", 2, Kind::List}, {"MUL3", 3, Kind::List},
+    {"MUL4", 4, Kind::List},  {"PASS", 4, Kind::List}, {"ADDR", 4, Kind::List},
 };
 
 std::string lower(std::string tag) {
@@ -41,17 +41,20 @@ std::string lower(std::string tag) {
 // ten fields each.
 std::vector<std::string> labels() {
     std::vector<std::string> out;
-    for (int k = 1; k <= 10; ++k) out.push_back("Lab " + std::to_string(k));
+    for (int k = 1; k <= 10; ++k)
+        out.push_back("Lab " + std::to_string(k));
     return out;
 }
 std::vector<std::string> fields(const std::string& stem) {
     std::vector<std::string> out;
-    for (int k = 1; k <= 10; ++k) out.push_back(stem + std::to_string(k));
+    for (int k = 1; k <= 10; ++k)
+        out.push_back(stem + std::to_string(k));
     return out;
 }
 std::string hash_text(const std::string& title, const std::vector<std::string>& f) {
     std::string out = title;
-    for (const std::string& v : f) out += "#" + v;
+    for (const std::string& v : f)
+        out += "#" + v;
     return out;
 }
 
@@ -69,7 +72,8 @@ std::string written_entry(const Layout& l, std::vector<std::string> f) {
 std::string written_header(const Layout& l, const std::string& label1) {
     std::vector<std::string> lab = labels();
     lab[0] = label1;
-    for (int k = l.fields + 1; k <= 10; ++k) lab[size_t(k - 1)].clear();
+    for (int k = l.fields + 1; k <= 10; ++k)
+        lab[size_t(k - 1)].clear();
     return header_text("Bank", "Memo", l.tag, lab);
 }
 

@@ -29,8 +29,8 @@ class Opening : public RecViewTest {};
 // Only the six-field pair of the test family "!TS" exists (test resources).
 struct FallbackCase {
     const char* layout;
-    const char* shown;    // the form that runs, "" when the store does not open
-    const char* message;  // what the developer's channel says, "" for nothing
+    const char* shown;   // the form that runs, "" when the store does not open
+    const char* message; // what the developer's channel says, "" for nothing
 };
 
 const FallbackCase kFallbacks[] = {
@@ -45,7 +45,8 @@ class Fallback : public RecViewTest, public ::testing::WithParamInterface<Fallba
 
 TEST_P(Fallback, StepsDownToTheNearestSmallerFieldCount) {
     const FallbackCase c = GetParam();
-    make(kFile, StoreHeader{}, header_text("Seite", "Memo", c.layout, {"1", "2", "3", "4", "5", "6", "7"}),
+    make(kFile, StoreHeader{},
+         header_text("Seite", "Memo", c.layout, {"1", "2", "3", "4", "5", "6", "7"}),
          {"t#f1#f2#f3#f4#f5#f6#f7"});
     const std::string before = file_bytes(kFile);
     Script script;
@@ -309,8 +310,8 @@ TEST_F(Opening, TheStoresIconIsDrawnAtTheTopLeft) {
         std::vector<uint32_t> pixels;
         Script script;
         script.on("LST3", [&](Form* top) {
-            pixels = screen_area(Rect{top->rect.left, top->rect.top, top->titleRect.height,
-                                      top->titleRect.height});
+            pixels = screen_area(
+                Rect{top->rect.left, top->rect.top, top->titleRect.height, top->titleRect.height});
             pwtest::click(top, "OKAY");
         });
         script.start();
