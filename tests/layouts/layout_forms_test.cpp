@@ -339,6 +339,35 @@ TEST_F(LayoutForms, ScrollButtonsPageThroughTheLastField) {
     }
 }
 
+TEST_F(LayoutForms, TabAndArrowsMoveAmongTheValuesNotTheLabels) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> order;
+    };
+    const Case cases[] = {
+        {"!SF4", {"Fld1", "Fld2", "Fld3", "Fld4"}},
+        {"lst3", {"Fld1", "Fld2", "Fld3"}},
+        {"!PL3", {"Trig", "Fld1", "Fld2", "Fld3"}},
+        {"PASS", {"Fld1", "Fld2", "Fld3", "Fld4"}},
+    };
+    for (const Case& c : cases)
+        for (const uint32_t key : {uint32_t{9}, FCC("MVDN")}) {
+            SCOPED_TRACE(std::string(c.name) + (key == 9 ? " Tab" : " Down"));
+            ASSERT_TRUE(open(c.name));
+            GUI_FormSetFocus(form, 1, kGuiNoFocus);
+            GUI_FormSetFocus(form, 0, guienv::tag4(c.order[0]));
+            for (size_t i = 1; i < c.order.size(); ++i) {
+                FourCC result = 0;
+                EXPECT_TRUE(GUI_FormDispatchEvent(form, &result, key, true, false));
+                EXPECT_EQ(form->focus, guienv::tag4(c.order[i])) << "step " << i;
+            }
+            // Tab comes round to the first again; Down stops at the last.
+            FourCC result = 0;
+            GUI_FormDispatchEvent(form, &result, key, true, false);
+            EXPECT_EQ(form->focus, guienv::tag4(key == 9 ? c.order.front() : c.order.back()));
+        }
+}
+
 TEST_F(LayoutForms, PickTriggerShowsTheEntriesAndTakesTheChosenTitle) {
     ASSERT_TRUE(open("!PL3"));
     FormObject* list = find("List");

@@ -1,7 +1,7 @@
 #include "families.h"
 
 #include <cctype>
-#include <numeric>
+#include <string>
 #include <vector>
 
 namespace layoutgen {
@@ -24,9 +24,15 @@ const std::string kBottom = "Parh Fnth - 10 -";
 const std::string kButtonTop = "Bot@ Parh 3 -";
 const std::string kButtonSize = "Auto 16 + Auto 2 +";
 
+// `a` when the condition's value is not 0, else `b`: "?" keeps a or gives
+// "no value", and ":" takes b in place of no value.
+std::string choose(const std::string& condition, const std::string& a, const std::string& b) {
+    return condition + " " + a + " ? " + b + " :";
+}
+
 // min(a, b) in the layout language.
 std::string min_of(const std::string& a, const std::string& b) {
-    return a + " " + b + " < " + a + " ? " + b + " :";
+    return choose(a + " " + b + " <", a, b);
 }
 
 // a × k for a count k: a 1 would multiply the unscaled value.
@@ -61,11 +67,18 @@ void label(Writer& w, int n, const std::string& rect, bool editable) {
                       editable ? "Undr" : "Nedt", editable ? "" : "Nfrm"});
 }
 
+// Tab and the arrow keys move the keyboard focus among the objects that
+// carry these links, in reading order: the values (and a pick page's
+// trigger), not the labels, which are edited less often.
+const std::string kFocusUp = "TabU AUTO";
+const std::string kFocusDown = "TabD AUTO";
+
 // A value field; a multi-line one may scroll by its own bar.
 void field(Writer& w, int n, const std::string& rect, bool editable, bool multiLine,
            bool scrollBar = false) {
     w.object("FELD", {"Tagg " + numbered("Fld", n), "Rect " + rect, "Maxc 4000",
-                      multiLine ? "Mlin" : "", scrollBar ? "Bscr" : "", editable ? "" : "Nedt"});
+                      multiLine ? "Mlin" : "", scrollBar ? "Bscr" : "", editable ? "" : "Nedt",
+                      kFocusUp, kFocusDown});
 }
 
 // The view-only switch in the title row, at the right.
@@ -116,11 +129,6 @@ void memo_button(Writer& w) {
 }
 
 // ---- Arrangements of the fields -----------------------------------------------
-
-// `a` when the condition's value is not 0, else `b`.
-std::string choose(const std::string& condition, const std::string& a, const std::string& b) {
-    return condition + " " + a + " ? " + b + " :";
-}
 
 // How rows of a label and its field are laid out.
 struct Rows {
@@ -229,7 +237,7 @@ void pick_page(Writer& w, int count, bool editable) {
     // title, not the whole width.
     w.object("PTRG", {"Iden 20", "Tagg Trig",
                       "Rect 4 Prvb " + kGap + " + " + min_of("Fnth 14 *", "Parw 8 -") + " Auto",
-                      "Text \"Neuer Datensatz\""});
+                      "Text \"Neuer Datensatz\"", kFocusUp, kFocusDown});
     w.object("LIST", {"Iden 21", "Tagg List",
                       "Rect Tagl Trig Tagb Trig Tagw Trig " + kBottom + " Tagb Trig -", "Nonu",
                       "Ovlp", "Nprv"});
