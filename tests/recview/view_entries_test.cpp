@@ -274,6 +274,38 @@ TEST_F(Entries, CopyThenPasteIntoAnotherEntryGivesTheSameFields) {
     EXPECT_EQ(recs[2], entry_bytes("Zweig", {"a1", "a2", "a3", "", "", "", "", "", "", "am"}));
 }
 
+// What is copied out of a field of a shown store is a secret: it leaves
+// the clipboard after the delay (30 seconds by default).
+TEST_F(Entries, TextCopiedFromAFieldIsClearedFromTheClipboardAfterTheDelay) {
+    make(kFile, StoreHeader{}, kHeader, {"Ast#4711#a2#a3"});
+    Script script;
+    script.on("LST3", [](Form* top) {
+        FormObject* field = object(top, "Fld1");
+        GUI_FormSetFocus(top, 1, field->tag);
+        GUI_ControlSetValue(field, 3);
+        menu_command(top, "COPY");
+    });
+    script.add([](Form*) {
+        if (HEADLESS().clipboard != "4711") return false;
+        HEADLESS().advance(29000);
+        return true;
+    });
+    script.add([](Form* top) {
+        EXPECT_EQ(HEADLESS().clipboard, "4711");
+        HEADLESS().advance(2000);
+        return top != nullptr;
+    });
+    script.add([](Form* top) {
+        if (!HEADLESS().clipboard.empty()) return false;
+        EXPECT_EQ(pwtest::top_tag(top), FCC("LST3"));
+        pwtest::click(top, "OKAY");
+        return true;
+    });
+    script.start();
+    ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
+    EXPECT_TRUE(script.finished());
+}
+
 TEST_F(Entries, PasteThatIsCancelledOrNotAFieldsTextChangesNothing) {
     make(kFile, StoreHeader{}, kHeader, {"Ast#a1#a2#a3#######am"});
     HEADLESS().clipboard = "\n\"x1\",\"x2\"";
