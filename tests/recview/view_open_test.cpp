@@ -215,6 +215,35 @@ TEST_F(Protected, ASuspendWhileShownClosesTheViewWithoutSpoilingTheStore) {
     expect_enciphered_holding(entry_bytes("Giro", {"4711", "DE89", "Berlin"}));
 }
 
+// A store just made is opened without asking; when the details dialog gave
+// it a local password (the password entered last), it is enciphered under
+// that password when the view closes. An enciphered new store is not opened.
+TEST_F(Opening, ANewStoreIsNotAskedForAndGoesUnderItsNewPassword) {
+    StoreHeader head{};
+    head.password = password_record("neu");
+    make(kFile, head, kHeader, {"Giro#4711#DE89#Berlin"});
+    Script ask;
+    ask.on("PEnt", [](Form*) {
+        type_text("neu");
+        pwtest::press_enter();
+    });
+    ask.start();
+    ASSERT_EQ(SAFE_PasswordAsk(&head.password, nullptr, false), 0);
+    ASSERT_TRUE(ask.finished());
+
+    Script view;
+    view.on("LST3", [](Form* top) { pwtest::click(top, "OKAY"); });
+    view.start();
+    ASSERT_EQ(SAFE_StoreOpen(kFile, true, -1), 0);
+    ASSERT_TRUE(view.finished());
+    EXPECT_EQ(be32(record_data(kFile)[0], 0), SAFE_CipherIdStored(SAFE_PreferredCipher()));
+    const std::string enciphered = file_bytes(kFile);
+    EXPECT_EQ(SAFE_StoreOpen(kFile, true, -1), -1);
+    EXPECT_EQ(file_bytes(kFile), enciphered);
+    ASSERT_EQ(SAFE_StoreCrypt(0, kFile, 0, "neu", true), 0);
+    EXPECT_EQ(record_data(kFile)[1], entry_bytes("Giro", {"4711", "DE89", "Berlin"}));
+}
+
 // ---- Time-outs and requests of a plain store ---------------------------------
 
 TEST_F(Opening, GlobalTimeOutClosesTheViewAndKeepsTheEdit) {
