@@ -174,13 +174,15 @@ TEST_F(Protected, ItsPasswordIsAskedAgainAfterTheTimeOut) {
     });
     script.on("LST3", [&](Form*) {
         given = HEADLESS().ticks();
-        HEADLESS().advance(55000);
+        HEADLESS().advance(54000);
     });
-    // A tick at 55 s and more does not ask yet; past 60 s it does.
+    // The view's tick comes every 5 s: at least one between 54 and 59 s,
+    // which must not ask yet (the clock counts whole seconds, so 59 s is
+    // the least that may count as 60); at 66 s it has asked.
     script.add([&](Form* top) {
         EXPECT_EQ(pwtest::top_tag(top), FCC("LST3"));
-        if (HEADLESS().ticks() - given < 60500) return false;
-        HEADLESS().advance(5000);
+        if (HEADLESS().ticks() - given < 59000) return false;
+        HEADLESS().advance(7000);
         return true;
     });
     script.on("PEnt", [](Form*) {
@@ -260,9 +262,11 @@ TEST_F(Opening, GlobalTimeOutClosesTheViewAndKeepsTheEdit) {
     script.start();
     ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
     ASSERT_TRUE(script.finished());
+    // The clock counts whole seconds: 59 s is the least that may count as
+    // 60; the view's tick comes every 5 s.
     const uint32_t took = HEADLESS().ticks() - start;
-    EXPECT_GT(took, 60000u);
-    EXPECT_LT(took, 70000u);
+    EXPECT_GE(took, 59000u);
+    EXPECT_LT(took, 66000u);
     EXPECT_EQ(record_data(kFile)[1], entry_bytes("Giro", {"4711Z", "DE89", "Berlin"}));
 }
 
