@@ -178,13 +178,13 @@ void rows_stacked(Writer& w, const std::vector<int>& weights, const std::string&
     // label and the bottom less the labels, the single lines and the gaps.
     std::string rest = kBottom + " " + firstTop + " - " + times("Fnth", count + singles) + " - " +
                        std::to_string(2 * count) + " -";
-    if (count > 1) rest += " " + times(kGap, count - 1) + " -";
+    if (count > 1) rest.append(" ").append(times(kGap, count - 1)).append(" -");
     for (int n = 1; n <= count; ++n) {
         const int weight = weights[static_cast<size_t>(n - 1)];
         const std::string top = n == 1 ? firstTop : "Prvb " + kGap + " +";
         label(w, n, left + " " + top + " " + width + " Auto", editable);
-        const std::string height =
-            weight == 1 ? "Auto" : times(rest, weight) + (shared > 1 ? " " + std::to_string(shared) + " /" : "");
+        std::string height = weight == 1 ? "Auto" : times(rest, weight);
+        if (weight > 1 && shared > 1) height.append(" ").append(std::to_string(shared)).append(" /");
         field(w, n, "Prvl Prvb 2 + Prvw " + height, editable, weight > 1, weight > 1);
     }
 }
