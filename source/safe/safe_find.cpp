@@ -297,6 +297,12 @@ int16_t find_handler(FourCC, Form* form, uintptr_t context, void*, int16_t messa
         on_goto(form, state);
         return 1;
     }
+    // The form fills the window and is not modal, so its buttons do not
+    // end it by themselves.
+    if (FourCC(a) == FCC("OKAY")) {
+        form->result = FCC("OKAY");
+        return 1;
+    }
     return 0;
 }
 
