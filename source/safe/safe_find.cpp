@@ -128,8 +128,18 @@ void compose_line(char* out, const char* name, const uint8_t* title, int32_t tit
     out[n] = '\0';
 }
 
-// Searches the entries of the open store: the eleven strings of each entry
-// in order, one result at the first that holds the text.
+// The end of an entry's eleventh string: a match must lie before it.
+// Bytes after it (a twelfth empty string of a new entry, or anything a
+// damaged record holds) are not part of the entry.
+int32_t entry_end(const uint8_t* bytes, int32_t size, EntrySpan spans[kEntryStrings]) {
+    if (SAFE_EntrySpans(bytes, size, spans) < kEntryStrings) return size;
+    return spans[kEntryStrings - 1].offset + spans[kEntryStrings - 1].length;
+}
+
+// Searches the entries of the open store, one result per entry. The text
+// holds no NUL, so a match never runs from one string into the next: the
+// record is searched in one pass, and the strings are only told apart for
+// an entry that holds the text.
 void search_entries(DbRef* db, const Search& s, const char* name, const char* fileName,
                     Results& results, RecordBuffer& buffer) {
     const uint16_t records = DB_RecordCount(db);
@@ -138,15 +148,13 @@ void search_entries(DbRef* db, const Search& s, const char* name, const char* fi
         if (size <= 0) continue;
         uint8_t* bytes = buffer.reserve(size);
         if (DB_ReadRecord(db, index, 0, size, bytes) != errNone) continue;
+        const int32_t at = SAFE_FindText(bytes, size, s.needle, s.length);
+        if (at < 0) continue;
         EntrySpan spans[kEntryStrings];
-        SAFE_EntrySpans(bytes, size, spans);
-        for (const EntrySpan& span : spans) {
-            if (!SAFE_FindContains(bytes + span.offset, span.length, s.needle, s.length)) continue;
-            char line[kFindLineMax + 1];
-            compose_line(line, name, bytes + spans[0].offset, spans[0].length);
-            results.add(line, fileName, index - 1);
-            break;
-        }
+        if (at + s.length > entry_end(bytes, size, spans)) continue;
+        char line[kFindLineMax + 1];
+        compose_line(line, name, bytes + spans[0].offset, spans[0].length);
+        results.add(line, fileName, index - 1);
     }
     buffer.wipe();
 }
@@ -308,17 +316,18 @@ int16_t find_handler(FourCC, Form* form, uintptr_t context, void*, int16_t messa
 
 } // namespace
 
-bool SAFE_FindContains(const uint8_t* haystack, int32_t length, const uint8_t* needle,
-                       int32_t needleLength) {
-    if (needleLength <= 0) return true;
+int32_t SAFE_FindText(const uint8_t* haystack, int32_t length, const uint8_t* needle,
+                      int32_t needleLength) {
+    if (needleLength <= 0) return 0;
     const uint8_t first = fold(needle[0]);
-    for (int32_t i = 0; i + needleLength <= length; ++i) {
+    const int32_t last = length - needleLength;
+    for (int32_t i = 0; i <= last; ++i) {
         if (fold(haystack[i]) != first) continue;
         int32_t j = 1;
         while (j < needleLength && fold(haystack[i + j]) == fold(needle[j])) ++j;
-        if (j == needleLength) return true;
+        if (j == needleLength) return i;
     }
-    return false;
+    return -1;
 }
 
 int32_t SAFE_FindRun(Form* form, const char* text, bool askLocal) {

@@ -35,8 +35,8 @@ Err SAFE_FindDialog();
 // the form string fDUN. Returns the number of results; 0 without a text.
 int32_t SAFE_FindRun(Form* form, const char* text, bool askLocal);
 
-// True when haystack (length bytes) holds needle (needleLength bytes),
-// comparing A-Z and a-z without case and every other byte as it is. An
-// empty needle is held by every text.
-bool SAFE_FindContains(const uint8_t* haystack, int32_t length, const uint8_t* needle,
-                       int32_t needleLength);
+// Where needle (needleLength bytes) first occurs in haystack (length
+// bytes), comparing A-Z and a-z without case and every other byte as it
+// is: its offset, or -1 when it does not occur. An empty needle occurs at 0.
+int32_t SAFE_FindText(const uint8_t* haystack, int32_t length, const uint8_t* needle,
+                      int32_t needleLength);

@@ -19,6 +19,7 @@ const std::vector<std::string> kBankEntries = {
     "Konto#KoNtO 2#kontO 3########",       // 3: title and two fields: one line
     "Memo##########im KONTOauszug",        // 4: field 10 (the memo)
     "Sparbuch#Kon#to########",             // 5: split over two strings: no match
+    "Zwoelf##########x#konto",              // 6: only in a twelfth string: not the entry's
 };
 
 TEST_F(FindTest, LowerCaseTextFindsEveryMixOfCaseOnceEachEntry) {
