@@ -104,6 +104,21 @@ void BM_SearchAllStores(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAllStores)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A text every entry holds: the lists fill up to the most they can hold.
+void BM_SearchEveryEntryMatches(benchmark::State& state) {
+    if (!set_up()) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (SAFE_FindRun(form, "eintrag", false) != kFindResultsMax) {
+            state.SkipWithError("the lists were not filled");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SearchEveryEntryMatches)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
 BENCHMARK_MAIN();
