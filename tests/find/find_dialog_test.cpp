@@ -261,3 +261,34 @@ TEST_F(FindTest, GotoOpensTheStoreAtTheChosenEntryWithTheSearchBehind) {
 
 } // namespace
 } // namespace findtest
+
+namespace findtest {
+namespace {
+
+TEST_F(FindTest, ASecondSearchListsOnlyItsOwnResults) {
+    make("VaultrixData_1.PDB", "Bank", kBankEntries);
+    bool again = false;
+    Outcome second;
+    const Outcome first = search("konto", false, nullptr, [&](Form* top) {
+        if (top == nullptr || top->tag != FCC("Find")) return false;
+        if (!again) {
+            GUI_ControlSetText(GUI_ObjectFind(top, FCC("Text")), 0, "DEPOT");
+            GUI_ControlSetText(GUI_ObjectFind(top, FCC("Info")), 0, "");
+            pwtest::click(top, "Find");
+            again = true;
+            return false;
+        }
+        if (pwtest::object_text(top, "Info") != "Suche abgeschlossen.") return false;
+        second.lines = texts_of(top, "List");
+        second.files = texts_of(top, "File");
+        second.positions = texts_of(top, "Rcrd");
+        return true;
+    });
+    EXPECT_EQ(first.lines.size(), 4u);
+    EXPECT_EQ(second.lines, Lines{"Bank: Depot"});
+    EXPECT_EQ(second.files, Lines{"VaultrixData_1.PDB"});
+    EXPECT_EQ(second.positions, Lines{"2"});
+}
+
+} // namespace
+} // namespace findtest
