@@ -24,7 +24,9 @@ constexpr int32_t kTitleRead = 50;
 constexpr int32_t kNameBuffer = 64;
 
 // The tag of value field n (1..10: Fld1 ... Fld9, FldA).
-FourCC field_tag(int32_t n) { return SAFE_ViewNumberedTag(FCC("Fld0"), n); }
+FourCC field_tag(int32_t n) {
+    return SAFE_ViewNumberedTag(FCC("Fld0"), n);
+}
 
 // Record bytes that are wiped when they go: entries are secrets.
 struct RecordBytes {
@@ -63,7 +65,9 @@ int32_t entry_count(DbRef* db) {
     return records > 0 ? records - 1 : 0;
 }
 
-FormObject* find(Form* form, FourCC tag) { return form ? GUI_ObjectFind(form, tag) : nullptr; }
+FormObject* find(Form* form, FourCC tag) {
+    return form ? GUI_ObjectFind(form, tag) : nullptr;
+}
 
 // Whether the store's records hold plain text now: a suspend may have
 // enciphered the store behind the view's back.
@@ -78,8 +82,8 @@ void show_entry(SafeView* view) {
     // A page layout without a list holds one entry: the first.
     const int32_t p = list != nullptr ? GUI_ControlGetValue(list) : 0;
     RecordBytes rec;
-    const bool valid = p >= 0 && p < entry_count(view->db) &&
-                       read_record(view->db, uint16_t(p + 1), &rec);
+    const bool valid =
+        p >= 0 && p < entry_count(view->db) && read_record(view->db, uint16_t(p + 1), &rec);
     view->shown = valid ? p : -1;
     EntrySpan spans[kEntryStrings] = {};
     if (valid) SAFE_EntrySpans(rec.bytes.data(), int32_t(rec.bytes.size()), spans);
@@ -90,7 +94,8 @@ void show_entry(SafeView* view) {
                                 size_t(spans[n].length))
                   : std::string();
         if (n == 10) memoEmpty = text.empty();
-        if (FormObject* field = find(form, field_tag(n))) GUI_ControlSetText(field, 0, text.c_str());
+        if (FormObject* field = find(form, field_tag(n)))
+            GUI_ControlSetText(field, 0, text.c_str());
     }
     if (view->viewOnly)
         if (FormObject* memo = find(form, FCC("Memo"))) {
@@ -137,13 +142,14 @@ void refill_list(SafeView* view) {
         GUI_ControlSetText(list, int16_t(i), title);
     }
     const int32_t keep = count > 0 ? count : 1;
-    while (list->textCount > keep) GUI_ControlSetText(list, int16_t(list->textCount - 1), nullptr);
+    while (list->textCount > keep)
+        GUI_ControlSetText(list, int16_t(list->textCount - 1), nullptr);
     if (count == 0) GUI_ControlSetText(list, 0, "");
     if (GUI_ControlGetValue(list) >= count) GUI_ControlSetValue(list, count - 1);
     if (FormObject* trigger = find(form, FCC("Trig"))) {
         const int32_t selected = GUI_ControlGetValue(list);
-        GUI_ControlSetText(trigger, 0,
-                           selected >= 0 && selected < list->textCount ? list->texts[selected] : "");
+        GUI_ControlSetText(
+            trigger, 0, selected >= 0 && selected < list->textCount ? list->texts[selected] : "");
         GUI_ControlDraw(trigger);
     } else {
         GUI_ControlDraw(list);
@@ -168,19 +174,22 @@ Err insert_record(DbRef* db, uint16_t index, const std::vector<uint8_t>& bytes) 
 // record again. The list position it now has, or -1 when the change could
 // not be made (the store is then as it was).
 int32_t retitle_and_sort(DbRef* db, uint16_t index, const RecordBytes& old, const char* title) {
-    const size_t oldTitle = strnlen(reinterpret_cast<const char*>(old.bytes.data()), old.bytes.size());
+    const size_t oldTitle =
+        strnlen(reinterpret_cast<const char*>(old.bytes.data()), old.bytes.size());
     const size_t tail = oldTitle < old.bytes.size() ? old.bytes.size() - oldTitle - 1 : 0;
     RecordBytes rec;
     const size_t titleLen = std::strlen(title);
     rec.bytes.assign(titleLen + 1 + tail, 0);
     std::memcpy(rec.bytes.data(), title, titleLen);
-    if (tail > 0) std::memcpy(rec.bytes.data() + titleLen + 1, old.bytes.data() + oldTitle + 1, tail);
+    if (tail > 0)
+        std::memcpy(rec.bytes.data() + titleLen + 1, old.bytes.data() + oldTitle + 1, tail);
 
     if (DB_BeginAtomic(db) != errNone) return -1;
     const uint16_t marked = kEntryCategoryRenamed, plain = kEntryCategoryPlain;
     Err err = DB_InsertRecords(db, uint16_t(index + 1), int32_t(rec.bytes.size()), 1, nullptr);
     if (err == errNone)
-        err = DB_WriteRecord(db, uint16_t(index + 1), 0, int32_t(rec.bytes.size()), rec.bytes.data());
+        err =
+            DB_WriteRecord(db, uint16_t(index + 1), 0, int32_t(rec.bytes.size()), rec.bytes.data());
     if (err == errNone) err = DB_RemoveRecords(db, index, 1, nullptr);
     if (err == errNone) err = DB_RecordSetAttr(db, index, nullptr, &marked);
     if (err == errNone) err = SAFE_EntriesSort(db);
@@ -214,7 +223,8 @@ bool ask_name(int16_t mode, char* name) {
             GUI_ObjectSetFlags(next, objNotUsable, mode == entryNew ? 2 : 1);
         GUI_FormDraw(form, false);
     }
-    if (FormObject* field = GUI_ObjectFind(form, FCC("NAME"))) GUI_FormSetFocus(form, 1, field->tag);
+    if (FormObject* field = GUI_ObjectFind(form, FCC("NAME")))
+        GUI_FormSetFocus(form, 1, field->tag);
     const FourCC result = GUI_DialogPopup(form, {{popText, FCC("NAME"), name}});
     GUI_FormClose(&form);
     // A program that is ending did not confirm the name either.
@@ -264,8 +274,10 @@ int16_t SAFE_EntryRename(int16_t mode, int32_t position, DbRef* db, int32_t* new
     RecordBytes old;
     if (!read_record(db, index, &old)) return -1;
     char name[kNameBuffer] = {};
-    const size_t titleLen = strnlen(reinterpret_cast<const char*>(old.bytes.data()), old.bytes.size());
-    std::memcpy(name, old.bytes.data(), titleLen < size_t(kTitleRead) ? titleLen : size_t(kTitleRead));
+    const size_t titleLen =
+        strnlen(reinterpret_cast<const char*>(old.bytes.data()), old.bytes.size());
+    std::memcpy(name, old.bytes.data(),
+                titleLen < size_t(kTitleRead) ? titleLen : size_t(kTitleRead));
     if (!ask_name(mode, name)) return -1;
     // An entry always has a title the list can show and the user can tap.
     if (name[0] == '\0') STR_CopyN(name, " ", sizeof name);
@@ -283,7 +295,8 @@ int16_t SAFE_EntryDelete(Form* form, int32_t position, DbRef* db) {
     if (GUI_AlertCustom(FCC("iDel"), 0, title) != 0) return 1;
     if (DB_RemoveRecords(db, uint16_t(position + 1), 1, nullptr) != errNone) return 1;
     FormObject* list = find(form, FCC("List"));
-    if (list != nullptr && position < list->textCount) GUI_ControlSetText(list, int16_t(position), nullptr);
+    if (list != nullptr && position < list->textCount)
+        GUI_ControlSetText(list, int16_t(position), nullptr);
     return 0;
 }
 

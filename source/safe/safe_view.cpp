@@ -31,8 +31,8 @@ constexpr int32_t kViewInterval = 5000;
 // Header texts are a few hundred characters; this leaves room for long
 // labels written by other programs.
 constexpr int32_t kHeaderTextMax = 8192;
-constexpr int32_t kNameRead = 50;   // the display name: 49 characters read
-constexpr int32_t kLabelRead = 64;  // a label: 30 when edited, more when read
+constexpr int32_t kNameRead = 50;  // the display name: 49 characters read
+constexpr int32_t kLabelRead = 64; // a label: 30 when edited, more when read
 // Steps 1 to 3 start again after deciphering and after the pending sort;
 // more rounds than that mean the header cannot be written.
 constexpr int kOpenRounds = 4;

@@ -15,16 +15,16 @@
 // What the view keeps while a store is open. Owned by SAFE_StoreOpen for
 // the length of one opening; the database and the form are closed by it.
 struct SafeView {
-    DbRef* db;                // the open store
-    Form* form;               // the layout form that runs, or null
-    FourCC icon;              // the store's icon, @i00 when it has none
-    int32_t shown;            // list position of the entry shown, -1 none
-    uint32_t passwordTime;    // seconds when the store password was last given, 0 none
-    PasswordRecord password;  // what the store password is checked against
-    int32_t position;         // list position to show when the view opens, -1 none
-    uint32_t focus;           // the control that had the keyboard focus
-    bool viewOnly;            // flags bit 0: nothing is ever written back
-    char caption[16];         // the memo caption (title of the memo form)
+    DbRef* db;               // the open store
+    Form* form;              // the layout form that runs, or null
+    FourCC icon;             // the store's icon, @i00 when it has none
+    int32_t shown;           // list position of the entry shown, -1 none
+    uint32_t passwordTime;   // seconds when the store password was last given, 0 none
+    PasswordRecord password; // what the store password is checked against
+    int32_t position;        // list position to show when the view opens, -1 none
+    uint32_t focus;          // the control that had the keyboard focus
+    bool viewOnly;           // flags bit 0: nothing is ever written back
+    char caption[16];        // the memo caption (title of the memo form)
 };
 
 // Entry sync modes of SAFE_EntryFields.

@@ -25,14 +25,18 @@ constexpr FourCC kOkay = FCC("OKAY");
 constexpr FourCC kCancel = FCC("CANC");
 constexpr FourCC kProt = FCC("Prot");
 
-FormObject* find(Form* form, FourCC tag) { return form ? GUI_ObjectFind(form, tag) : nullptr; }
+FormObject* find(Form* form, FourCC tag) {
+    return form ? GUI_ObjectFind(form, tag) : nullptr;
+}
 
 int32_t entry_count(const SafeView& v) {
     const int32_t records = DB_RecordCount(v.db);
     return records > 0 ? records - 1 : 0;
 }
 
-bool global_unlocked() { return SAFE_State().globalPassword[0] != '\0'; }
+bool global_unlocked() {
+    return SAFE_State().globalPassword[0] != '\0';
+}
 
 bool timeout_on() {
     const SafePrefs& prefs = SAFE_Prefs();
@@ -45,7 +49,9 @@ bool timeout_past(uint32_t since) {
     return since != 0 && uint64_t{TIM_Now()} > uint64_t{since} + SAFE_Prefs().timeout;
 }
 
-void write_back(SafeView& v) { SAFE_EntryFields(&v, entryWriteBack); }
+void write_back(SafeView& v) {
+    SAFE_EntryFields(&v, entryWriteBack);
+}
 
 int16_t end_form(SafeView& v, FourCC* result, FourCC tag) {
     write_back(v);
@@ -62,7 +68,7 @@ void select_and_show(SafeView& v, int32_t p) {
             const int32_t selected = GUI_ControlGetValue(list);
             GUI_ControlSetText(trigger, 0,
                                selected >= 0 && selected < list->textCount ? list->texts[selected]
-                                                                             : "");
+                                                                           : "");
             GUI_ControlDraw(trigger);
         }
     }
@@ -132,7 +138,8 @@ void copy_fields(SafeView& v) {
         fields[n - 1] = texts[n - 1].c_str();
     }
     std::string all = SAFE_FieldsTextBuild(fields);
-    for (std::string& t : texts) wipe(t);
+    for (std::string& t : texts)
+        wipe(t);
     Form* form = nullptr;
     if (GUI_FormOpen(&form, FCC("Copy"), 0, FCC("FORM")) == errNone) {
         if (FormObject* shown = find(form, FCC("Text"))) {
@@ -159,7 +166,8 @@ void paste_fields(SafeView& v) {
         if (FormObject* field = find(v.form, SAFE_ViewNumberedTag(FCC("Fld0"), i + 1)))
             GUI_ControlSetText(field, 0, values[i].c_str());
     wipe(clip);
-    for (std::string& t : values) wipe(t);
+    for (std::string& t : values)
+        wipe(t);
 }
 
 int16_t on_control(SafeView& v, FourCC formTag, FourCC tag, FourCC* result) {
@@ -257,8 +265,9 @@ void SAFE_ViewDrawIcon(const SafeView* view) {
     SURF_GetClip(form->surface, &old);
     SURF_SetClip(form->surface, &form->rect);
     const int16_t margin = int16_t((form->titleRect.height - side) / 2);
-    SURF_StretchBlit(form->surface, int16_t(form->rect.left + margin), int16_t(form->rect.top + margin),
-                     side, side, picture, 0, 0, pw, ph, surfStretchUnscaled);
+    SURF_StretchBlit(form->surface, int16_t(form->rect.left + margin),
+                     int16_t(form->rect.top + margin), side, side, picture, 0, 0, pw, ph,
+                     surfStretchUnscaled);
     SURF_SetClip(form->surface, &old);
     SURF_Free(&picture);
     GUI_FormPresent(form, Rect{0, 0, int16_t(side + 2 * margin), int16_t(side + 2 * margin)});
