@@ -111,7 +111,7 @@ struct Results {
     }
 };
 
-// The search text folded once, and the result line's fixed beginning.
+// The search text, folded once, and whether enciphered stores are asked for.
 struct Search {
     uint8_t needle[kFindTextMax + 1] = {};
     int32_t length = 0;
