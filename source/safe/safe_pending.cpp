@@ -11,11 +11,6 @@ void SAFE_NotAvailable(const char* feature) {
     GUI_AlertCustom(FCC("nAvl"), 0, feature);
 }
 
-Err SAFE_FindDialog() {
-    SAFE_NotAvailable("Die Textsuche");
-    return errFail;
-}
-
 int16_t SAFE_SyncRun(int16_t kind) {
     // The automatic runs at start and exit stay silent: the user did not ask.
     if (kind == 0) SAFE_NotAvailable("Die Synchronisation");
