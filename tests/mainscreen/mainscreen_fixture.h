@@ -180,6 +180,38 @@ class MainScreenTest : public ::testing::Test {
         FILE_Close(&db);
     }
 
+    // Twenty stores of every kind: names out of file order, several
+    // categories, view-only and editable, empty ones, one under its own
+    // password, icons; the fifth is the last store (the bullet).
+    void make_twenty() {
+        static const char* const kNames[20] = {
+            "Girokonto",     "Kreditkarte Visa", "Web Logins",   "Versicherungen", "Tresor",
+            "Arbeit",        "Bahn Abo",         "Zugangscodes", "Software",       "Kontakte",
+            "Reisen",        "Fitnessstudio",    "WLAN",         "Router",         "Notizen",
+            "Steuern",       "Vielflieger",      "Auto",         "Bibliothek",     "Server Root"};
+        for (int i = 0; i < 20; ++i) {
+            StoreSpec s;
+            s.file = "VaultrixData_" + std::to_string(100 + i) + ".PDB";
+            s.name = kNames[i];
+            s.category = static_cast<uint16_t>(i % 4);
+            s.flags = i % 3 == 0 ? storeViewOnly : 0;
+            s.entries = i % 5 == 4 ? 0 : i % 3 + 1;
+            s.icon = FCC("@i00") + static_cast<FourCC>(i % 10);
+            if (i == 7) {
+                s.cipherId = FCC("!BF!");
+                s.localLength = 6;
+            }
+            make_store(s);
+        }
+        std::strcpy(SAFE_Prefs().lastStore, "VaultrixData_104.PDB");
+    }
+
+    // Deletes every store of the application folder.
+    static void delete_stores() {
+        for (const std::string& file : SAFE_StoreFiles(kStoreType))
+            FILE_Delete(volDocuments, "!", file.c_str());
+    }
+
     static bool store_exists(const std::string& file) {
         return FILE_Exists(volDocuments, "!", file.c_str());
     }
