@@ -129,29 +129,35 @@ inline void click_row(Form* main, int32_t visibleRow) {
                           main->rect.top + list->rect.top + visibleRow * height + height / 2);
 }
 
-// What a step asks the main form to do at the event loop's next pump. A
-// step must not run a command that opens a dialog itself: the script goes
-// on only once its step has returned.
+// Runs fn at the event loop's next pump. A step must not run a command
+// that opens a dialog itself: the script goes on only once its step has
+// returned.
 inline constexpr uint32_t kLaterTimer = 0x7E570010;
-inline FourCC laterTag = 0;
-inline int16_t laterItem = -1;
+inline std::function<void()> laterFn;
+inline void later(std::function<void()> fn) {
+    laterFn = std::move(fn);
+    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
+        std::function<void()> fn = std::move(laterFn);
+        laterFn = nullptr;
+        if (fn) fn();
+    });
+}
 
 // Chooses the menu command, as the menu does when an item is picked.
 inline void menu_command(const char* command) {
-    laterTag = tag(command);
-    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
-        if (Form* main = GUI_FormFind(tag("Main"))) GUI_FormMenuCommand(main, laterTag);
+    const FourCC cmd = tag(command);
+    later([cmd] {
+        if (Form* main = GUI_FormFind(tag("Main"))) GUI_FormMenuCommand(main, cmd);
     });
 }
 
 // Picks item `item` of the category popup, as the popup does.
 inline void choose_category(int16_t item) {
-    laterItem = item;
-    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
+    later([item] {
         Form* main = GUI_FormFind(tag("Main"));
         FormObject* list = main ? GUI_ObjectFind(main, tag("LCat")) : nullptr;
         if (list == nullptr) return;
-        GUI_ControlSetValue(list, laterItem);
+        GUI_ControlSetValue(list, item);
         GUI_FormSendMessage(main, formMsgControl, static_cast<intptr_t>(list->tag),
                             reinterpret_cast<intptr_t>(list), static_cast<intptr_t>(list->kind),
                             -1, -1);
@@ -256,6 +262,14 @@ class MainScreenTest : public ::testing::Test {
     static void delete_stores() {
         for (const std::string& file : SAFE_StoreFiles(kStoreType))
             FILE_Delete(volDocuments, "!", file.c_str());
+    }
+
+    // The display name of a store as SAFE_StoreInfo reads it.
+    static std::string display_name(const std::string& file) {
+        char name[49] = "";
+        SAFE_StoreInfo(volDocuments, "!", file.c_str(), name, nullptr, nullptr, nullptr, nullptr,
+                       nullptr);
+        return name;
     }
 
     static bool store_exists(const std::string& file) {
