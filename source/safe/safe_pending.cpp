@@ -15,14 +15,3 @@ Err SAFE_FindDialog() {
     SAFE_NotAvailable("Die Textsuche");
     return errFail;
 }
-
-int16_t SAFE_SyncRun(int16_t kind) {
-    // The automatic runs at start and exit stay silent: the user did not ask.
-    if (kind == 0) SAFE_NotAvailable("Die Synchronisation");
-    return -1;
-}
-
-int16_t SAFE_AutoSyncDialog() {
-    SAFE_NotAvailable("Die automatische Synchronisation");
-    return 0;
-}
