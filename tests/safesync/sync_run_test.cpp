@@ -3,6 +3,8 @@
 // merged are reported, and the automatic syncs take what they should.
 #include "tests/safesync/safesync_fixture.h"
 
+#include "vesk/plat_src/security/encrypt.h"
+
 namespace synctest {
 namespace {
 
@@ -247,6 +249,48 @@ TEST_F(SyncRun, ProtectedStoresGoToTheCardEnciphered) {
         EXPECT_EQ(bytes.find("Kontonummer 4711"), std::string::npos) << path;
     }
     EXPECT_TRUE(found);
+}
+
+} // namespace
+} // namespace synctest
+
+namespace synctest {
+namespace {
+
+// A new store enciphered with another cipher than this installation
+// prefers: the user may switch ciphers, keep them, or pass the store over.
+TEST_F(SafeSyncTest, NewStoreWithAnotherCipherOffersToSwitch) {
+    struct Case {
+        int button;
+        bool imported;
+        bool switched;
+    };
+    const Case cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::filesystem::remove_all(card_);
+        std::filesystem::create_directories(card_ / "CARDSYNC");
+        become("A" + std::to_string(c.button));
+        // The cipher A's store carries is the one B does not prefer.
+        FourCC preferred = SAFE_PreferredCipher();
+        const FourCC other = preferred == kEncBlowfish ? kEncXor : kEncBlowfish;
+        StoreHeader head{};
+        head.cipherId = SAFE_CipherIdStored(other);
+        make_test_store("VaultrixData_1.PDB", head, "#NM#Tresor#BT#Memo#FM#LBNK", {"x"});
+        sync({{"Syn0", 0}});
+        become("B" + std::to_string(c.button));
+        const uint16_t before = SAFE_Prefs().cipherIndex;
+        std::vector<Answer> answers = {{"SynE", c.button}};
+        if (c.imported) answers.push_back({"SynM", 0});
+        answers.push_back({kSummary, 0});
+        const std::vector<Seen> seen = sync(answers);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_NE(seen[0].texts.find("'Tresor'"), std::string::npos) << seen[0].texts;
+        EXPECT_EQ(store_exists("VaultrixData_1.PDB"), c.imported);
+        preferred = SAFE_PreferredCipher();
+        EXPECT_EQ(SAFE_Prefs().cipherIndex != before, c.switched);
+        EXPECT_EQ(preferred == other, c.switched);
+    }
 }
 
 } // namespace
