@@ -68,6 +68,18 @@ inline std::string entry_bytes(const std::string& title) {
     return title + std::string(11, '\0');
 }
 
+// The entries a store holds when made of title-only entries, sorted as
+// entries_of gives them.
+inline std::vector<std::string> entry_set(const std::vector<std::string>& titles) {
+    std::vector<std::string> out;
+    for (const std::string& t : titles) out.push_back(entry_bytes(t));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The store the two-installation tests share.
+inline const std::string kSharedStore = "VaultrixData_1.PDB";
+
 // Answers "Summ" whichever summary alert (Sync, Syn0, Syn1) a sync shows.
 constexpr char kSummary[] = "Summ";
 
@@ -187,6 +199,16 @@ class SafeSyncTest : public maintest::MainScreenTest {
         }
         on_main(script, [](Form*) { close_window(); });
         return run(script);
+    }
+
+    // A makes the shared store and syncs; B syncs and imports it.
+    void share_bank(const std::vector<std::string>& titles) {
+        become("A");
+        make(kSharedStore, "Bank", titles);
+        sync({{"Syn0", 0}});
+        become("B");
+        sync({{"SynM", 0}, {"Sync", 0}});
+        ASSERT_TRUE(store_exists(kSharedStore));
     }
 
     // A store made with the record layer: title-only entries.

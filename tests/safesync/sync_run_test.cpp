@@ -8,27 +8,9 @@
 namespace synctest {
 namespace {
 
-const std::string kBank = "VaultrixData_1.PDB";
+const std::string kBank = kSharedStore;
 
-std::vector<std::string> entry_set(const std::vector<std::string>& titles) {
-    std::vector<std::string> out;
-    for (const std::string& t : titles) out.push_back(entry_bytes(t));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-class SyncRun : public SafeSyncTest {
-  protected:
-    // A makes the store and syncs; B syncs and imports it.
-    void share_bank(const std::vector<std::string>& titles) {
-        become("A");
-        make(kBank, "Bank", titles);
-        sync({{"Syn0", 0}});
-        become("B");
-        sync({{"SynM", 0}, {"Sync", 0}});
-        ASSERT_TRUE(store_exists(kBank));
-    }
-};
+using SyncRun = SafeSyncTest;
 
 TEST_F(SyncRun, StoreCreatedOnOneInstallationIsImportedOnTheOtherMarkedAsNew) {
     become("A");
