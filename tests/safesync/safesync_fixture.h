@@ -93,6 +93,10 @@ inline bool matches(Form* top, FourCC want) {
 }
 
 class SafeSyncTest : public maintest::MainScreenTest {
+  public:
+    // Runs the main screen with a script of the test's own.
+    bool run_script(Script& script) { return run(script); }
+
   protected:
     void SetUp() override {
         const char* drives = std::getenv("VESK_DRIVES");

@@ -197,17 +197,9 @@ TEST_F(SyncRun, MissingTargetShowsSyMTAndChangesNothing) {
     EXPECT_EQ(read_host_file(app_host_path(kBank)), store);
 }
 
-TEST_F(SyncRun, ProtectedStoresGoToTheCardEnciphered) {
-    become("A");
-    const char* password = "geheim";
-    PasswordRecord record{};
-    uint32_t words[4];
-    ASSERT_EQ(SAFE_PasswordDigest(password, words), 0);
-    record.length = uint16_t(std::strlen(password));
-    std::memcpy(record.digest, words, sizeof words);
-    SAFE_Prefs().globalPassword = record;
-    SAFE_Prefs().passwordFlags = 0; // asked for at start
-    make(kBank, "Bank", {"Kontonummer 4711"});
+// A with a global password syncs a protected store; the run enciphers it
+// for the card (and deciphers it again here).
+void sync_under_global_password(SafeSyncTest* t, const char* password, FourCC summary) {
     Script script;
     script.on("PGlo", [password](Form*) {
         maintest::type_text(password);
@@ -220,10 +212,31 @@ TEST_F(SyncRun, ProtectedStoresGoToTheCardEnciphered) {
         click(top, "OKAY");
         return true;
     });
-    script.on("Syn0", [](Form* top) { click(top, 1u); });
+    script.add([summary](Form* top) {
+        if (top == nullptr || top->tag != summary) return false;
+        click(top, 1u);
+        return true;
+    });
     on_main(script, [](Form*) { close_window(); });
-    tick();
-    ASSERT_TRUE(run(script));
+    ASSERT_TRUE(t->run_script(script));
+}
+
+PasswordRecord record_for(const char* password) {
+    PasswordRecord record{};
+    uint32_t words[4];
+    EXPECT_EQ(SAFE_PasswordDigest(password, words), 0);
+    record.length = uint16_t(std::strlen(password));
+    std::memcpy(record.digest, words, sizeof words);
+    return record;
+}
+
+TEST_F(SyncRun, ProtectedStoresGoToTheCardEnciphered) {
+    become("A");
+    SAFE_Prefs().globalPassword = record_for("geheim");
+    SAFE_Prefs().passwordFlags = 0; // asked for at start
+    make(kBank, "Bank", {"Kontonummer 4711"});
+    fresh_run();
+    sync_under_global_password(this, "geheim", tag("Syn0"));
     bool found = false;
     for (const auto& [path, bytes] : card_files()) {
         if (path.find(kBank) == std::string::npos) continue;
@@ -231,6 +244,39 @@ TEST_F(SyncRun, ProtectedStoresGoToTheCardEnciphered) {
         EXPECT_EQ(bytes.find("Kontonummer 4711"), std::string::npos) << path;
     }
     EXPECT_TRUE(found);
+}
+
+// An installation without a global password that imports a protected store
+// is offered that store's password as its global one when it first
+// deciphers it.
+TEST_F(SyncRun, ImportedProtectedStoreOffersItsPassword) {
+    become("A");
+    SAFE_Prefs().globalPassword = record_for("geheim");
+    SAFE_Prefs().passwordFlags = 0;
+    make(kBank, "Bank", {"Kontonummer 4711"});
+    fresh_run();
+    sync_under_global_password(this, "geheim", tag("Syn0"));
+    become("B");
+    ASSERT_EQ(SAFE_Prefs().globalPassword.length, 0);
+    sync({{"SynM", 0}, {"Sync", 0}});
+    ASSERT_NE(head_of(kBank).cipherId, 0u) << "the store arrives enciphered";
+    ASSERT_NE(head_of(kBank).flags & storeSyncImported, 0u);
+    // Deciphered as opening it does, while the main screen runs.
+    fresh_run();
+    uint16_t result = 0xAAAA;
+    Script script;
+    on_main(script, [&result](Form*) {
+        maintest::later([&result] { result = SAFE_StoreCrypt(0, kBank.c_str(), 0, "geheim", false); });
+    });
+    script.on("SynI", [](Form* top) { click(top, 1u); });
+    on_main(script, [](Form*) { close_window(); });
+    EXPECT_TRUE(run_script(script)) << "the password was not offered";
+    EXPECT_EQ(result, 0);
+    const PasswordRecord want = record_for("geheim");
+    EXPECT_EQ(std::memcmp(&SAFE_Prefs().globalPassword, &want, sizeof want), 0);
+    // Closing the screen locked the store again under the adopted password.
+    ASSERT_EQ(SAFE_StoreCrypt(0, kBank.c_str(), 0, "geheim", false), 0);
+    EXPECT_EQ(entries(kBank), entry_set({"Kontonummer 4711"}));
 }
 
 } // namespace
