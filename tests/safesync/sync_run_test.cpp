@@ -112,6 +112,58 @@ TEST_F(SyncRun, ChangedHeaderIsOfferedAndTakenOnImport) {
     }
 }
 
+// Renames the shared store (its header text) on the running installation.
+void rename_store(const std::string& name) {
+    DbRef* db = nullptr;
+    ASSERT_EQ(FILE_Open(&db, volDocuments, "!", kSharedStore.c_str(), fileModeReadWrite), 0);
+    StoreHeader head{};
+    ASSERT_EQ(SAFE_HeaderRead(db, &head, nullptr, 0), 0);
+    const std::string text = "#NM#" + name + "#BT#Memo#FM#LBNK#L1#Eins:#L2#Zwei:";
+    ASSERT_EQ(SAFE_HeaderWrite(db, &head, text.c_str()), 0);
+    FILE_Close(&db);
+}
+
+// Two other installations renamed the store differently: the answer to
+// the header question holds for the rest of the file.
+TEST_F(SyncRun, AnswerToTheHeaderQuestionHoldsForTheRestOfTheFile) {
+    struct Case {
+        int button;
+        size_t asked;
+        bool renamed;
+    };
+    const Case cases[] = {{0, 2, true}, {1, 1, true}, {2, 1, false}, {3, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::filesystem::remove_all(card_);
+        std::filesystem::create_directories(card_ / "CARDSYNC");
+        const std::string n = std::to_string(c.button);
+        become("A" + n);
+        make(kBank, "Bank", {"Giro"});
+        sync({{"Syn0", 0}});
+        for (const std::string& who : {"B" + n, "C" + n}) {
+            become(who);
+            sync({{"SynM", 0}, {"Sync", 0}});
+        }
+        become("A" + n);
+        rename_store("Hausbank");
+        sync({{kSummary, 0}});
+        become("C" + n);
+        rename_store("Sparkasse");
+        sync({{"SynH", 3}, {kSummary, 0}}); // C keeps its own name
+        become("B" + n);
+        std::vector<Answer> answers(c.asked, Answer{"SynH", c.button});
+        answers.push_back({kSummary, 0});
+        bool ok = false;
+        sync(answers, &ok);
+        EXPECT_TRUE(ok);
+        const std::string name = display_name(kBank);
+        if (c.renamed)
+            EXPECT_TRUE(name == "Hausbank" || name == "Sparkasse") << name;
+        else
+            EXPECT_EQ(name, "Bank");
+    }
+}
+
 // "&Alle" and "&keine" hold for every further new store of the run.
 TEST_F(SyncRun, AnswerToTheNewStoreQuestionHoldsForTheRestOfTheRun) {
     struct Case {
