@@ -164,6 +164,17 @@ inline void choose_category(int16_t item) {
     });
 }
 
+// Installs the templates without the ready-made stores, as a start that
+// answered dDef with "Überspringen" leaves them (the information store is
+// always made).
+inline void install_templates_quietly() {
+    Script script;
+    script.on("dDef", [](Form* top) { click(top, 2u); });
+    script.start();
+    ASSERT_EQ(SAFE_TemplatesInstall(), 0);
+    ASSERT_TRUE(script.finished());
+}
+
 // One store as the tests make it.
 struct StoreSpec {
     std::string file;
@@ -177,6 +188,24 @@ struct StoreSpec {
     const char* layout = "LBNK";
     bool isPrivate = false;
 };
+
+// Makes the store in the application folder (the files must be started).
+inline void make_store_in(const StoreSpec& s) {
+    StoreHeader head{};
+    head.flags = s.flags;
+    head.icon = s.icon;
+    head.cipherId = s.cipherId;
+    head.password.length = s.localLength;
+    const std::string text =
+        "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
+    std::vector<std::string> entries;
+    for (int i = 0; i < s.entries; ++i) entries.push_back("Eintrag " + std::to_string(i));
+    make_test_store(s.file.c_str(), head, text.c_str(), entries);
+    DbRef* db = nullptr;
+    ASSERT_EQ(FILE_Open(&db, volDocuments, "!", s.file.c_str(), fileModeReadWrite), 0);
+    ASSERT_EQ(SAFE_StoreCategorySet(db, s.category, s.isPrivate), 0);
+    FILE_Close(&db);
+}
 
 class MainScreenTest : public ::testing::Test {
   protected:
@@ -204,33 +233,8 @@ class MainScreenTest : public ::testing::Test {
         start();
     }
 
-    // Installs the templates without the ready-made stores, as a start
-    // that answered dDef with "Überspringen" leaves them (the information
-    // store is always made).
-    void install_templates() {
-        Script script;
-        script.on("dDef", [](Form* top) { click(top, 2u); });
-        script.start();
-        ASSERT_EQ(SAFE_TemplatesInstall(), 0);
-        ASSERT_TRUE(script.finished());
-    }
-
-    static void make_store(const StoreSpec& s) {
-        StoreHeader head{};
-        head.flags = s.flags;
-        head.icon = s.icon;
-        head.cipherId = s.cipherId;
-        head.password.length = s.localLength;
-        const std::string text =
-            "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
-        std::vector<std::string> entries;
-        for (int i = 0; i < s.entries; ++i) entries.push_back("Eintrag " + std::to_string(i));
-        make_test_store(s.file.c_str(), head, text.c_str(), entries);
-        DbRef* db = nullptr;
-        ASSERT_EQ(FILE_Open(&db, volDocuments, "!", s.file.c_str(), fileModeReadWrite), 0);
-        ASSERT_EQ(SAFE_StoreCategorySet(db, s.category, s.isPrivate), 0);
-        FILE_Close(&db);
-    }
+    static void install_templates() { install_templates_quietly(); }
+    static void make_store(const StoreSpec& s) { make_store_in(s); }
 
     // Twenty stores of every kind: names out of file order, several
     // categories, view-only and editable, empty ones, one under its own
