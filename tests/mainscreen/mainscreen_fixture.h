@@ -281,7 +281,8 @@ class MainScreenTest : public ::testing::Test {
     }
 
     // Runs the main screen with the script; false when the script got
-    // stuck (the window is then closed, so that a failing test ends).
+    // stuck (the window is then closed, so that a failing test ends). The
+    // script's last step closes the window or expects the screen to end.
     bool run(Script& script, FourCC* result = nullptr) {
         watched() = &script;
         HEADLESS().set_timer(kWatchTimer, 500, &watch);
@@ -302,9 +303,14 @@ class MainScreenTest : public ::testing::Test {
         static Script* s = nullptr;
         return s;
     }
+    // Closes the window when the script is stuck, or when it has finished
+    // and the main screen is still open three seconds later: a screen
+    // that should have ended by itself did not.
     static void watch(uint32_t) {
+        static int finishedTicks = 0;
         if (watched() == nullptr) return;
-        if (watched()->stuck()) close_window();
+        finishedTicks = watched()->finished() ? finishedTicks + 1 : 0;
+        if (watched()->stuck() || finishedTicks > 6) close_window();
         HEADLESS().set_timer(kWatchTimer, 500, &watch);
     }
 };
