@@ -35,10 +35,14 @@ using pwtest::press_enter;
 using pwtest::Script;
 using pwtest::type_text;
 
-inline FourCC tag(const char* t) { return guienv::tag4(t); }
+inline FourCC tag(const char* t) {
+    return guienv::tag4(t);
+}
 
 // The program's text for a UTF-8 literal of the test source.
-inline std::string cp1252(const char* utf8) { return utf8_to_cp1252(utf8); }
+inline std::string cp1252(const char* utf8) {
+    return utf8_to_cp1252(utf8);
+}
 
 // The chooser behind the main form: the form's handler context.
 inline GetFileState* chooser_of(Form* form) {
@@ -117,7 +121,9 @@ inline void dismiss(Script& script, FourCC* seen = nullptr) {
 }
 
 // The user closes the window: the main form ends.
-inline void close_window() { HEADLESS().push_message({HostMsg::Close, 0, 0, 0, 0}); }
+inline void close_window() {
+    HEADLESS().push_message({HostMsg::Close, 0, 0, 0, 0});
+}
 
 // Clicks the middle of the list row `visibleRow` (counted from the first
 // visible row).
@@ -159,9 +165,20 @@ inline void choose_category(int16_t item) {
         if (list == nullptr) return;
         GUI_ControlSetValue(list, item);
         GUI_FormSendMessage(main, formMsgControl, static_cast<intptr_t>(list->tag),
-                            reinterpret_cast<intptr_t>(list), static_cast<intptr_t>(list->kind),
-                            -1, -1);
+                            reinterpret_cast<intptr_t>(list), static_cast<intptr_t>(list->kind), -1,
+                            -1);
     });
+}
+
+// Installs the templates without the ready-made stores, as a start that
+// answered dDef with "Überspringen" leaves them (the information store is
+// always made).
+inline void install_templates_quietly() {
+    Script script;
+    script.on("dDef", [](Form* top) { click(top, 2u); });
+    script.start();
+    ASSERT_EQ(SAFE_TemplatesInstall(), 0);
+    ASSERT_TRUE(script.finished());
 }
 
 // One store as the tests make it.
@@ -169,7 +186,7 @@ struct StoreSpec {
     std::string file;
     std::string name;
     uint16_t category = 0;
-    uint32_t flags = 0;  // StoreHeader flags (view-only, not protected...)
+    uint32_t flags = 0; // StoreHeader flags (view-only, not protected...)
     int entries = 1;
     FourCC cipherId = 0; // as stored ('!' form), 0 plain
     uint16_t localLength = 0;
@@ -177,6 +194,24 @@ struct StoreSpec {
     const char* layout = "LBNK";
     bool isPrivate = false;
 };
+
+// Makes the store in the application folder (the files must be started).
+inline void make_store_in(const StoreSpec& s) {
+    StoreHeader head{};
+    head.flags = s.flags;
+    head.icon = s.icon;
+    head.cipherId = s.cipherId;
+    head.password.length = s.localLength;
+    const std::string text = "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
+    std::vector<std::string> entries;
+    for (int i = 0; i < s.entries; ++i)
+        entries.push_back("Eintrag " + std::to_string(i));
+    make_test_store(s.file.c_str(), head, text.c_str(), entries);
+    DbRef* db = nullptr;
+    ASSERT_EQ(FILE_Open(&db, volDocuments, "!", s.file.c_str(), fileModeReadWrite), 0);
+    ASSERT_EQ(SAFE_StoreCategorySet(db, s.category, s.isPrivate), 0);
+    FILE_Close(&db);
+}
 
 class MainScreenTest : public ::testing::Test {
   protected:
@@ -204,43 +239,18 @@ class MainScreenTest : public ::testing::Test {
         start();
     }
 
-    // Installs the templates without the ready-made stores, as a start
-    // that answered dDef with "Überspringen" leaves them (the information
-    // store is always made).
-    void install_templates() {
-        Script script;
-        script.on("dDef", [](Form* top) { click(top, 2u); });
-        script.start();
-        ASSERT_EQ(SAFE_TemplatesInstall(), 0);
-        ASSERT_TRUE(script.finished());
-    }
-
-    static void make_store(const StoreSpec& s) {
-        StoreHeader head{};
-        head.flags = s.flags;
-        head.icon = s.icon;
-        head.cipherId = s.cipherId;
-        head.password.length = s.localLength;
-        const std::string text =
-            "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
-        std::vector<std::string> entries;
-        for (int i = 0; i < s.entries; ++i) entries.push_back("Eintrag " + std::to_string(i));
-        make_test_store(s.file.c_str(), head, text.c_str(), entries);
-        DbRef* db = nullptr;
-        ASSERT_EQ(FILE_Open(&db, volDocuments, "!", s.file.c_str(), fileModeReadWrite), 0);
-        ASSERT_EQ(SAFE_StoreCategorySet(db, s.category, s.isPrivate), 0);
-        FILE_Close(&db);
-    }
+    static void install_templates() { install_templates_quietly(); }
+    static void make_store(const StoreSpec& s) { make_store_in(s); }
 
     // Twenty stores of every kind: names out of file order, several
     // categories, view-only and editable, empty ones, one under its own
     // password, icons; the fifth is the last store (the bullet).
     void make_twenty() {
         static const char* const kNames[20] = {
-            "Girokonto",     "Kreditkarte Visa", "Web Logins",   "Versicherungen", "Tresor",
-            "Arbeit",        "Bahn Abo",         "Zugangscodes", "Software",       "Kontakte",
-            "Reisen",        "Fitnessstudio",    "WLAN",         "Router",         "Notizen",
-            "Steuern",       "Vielflieger",      "Auto",         "Bibliothek",     "Server Root"};
+            "Girokonto", "Kreditkarte Visa", "Web Logins",   "Versicherungen", "Tresor",
+            "Arbeit",    "Bahn Abo",         "Zugangscodes", "Software",       "Kontakte",
+            "Reisen",    "Fitnessstudio",    "WLAN",         "Router",         "Notizen",
+            "Steuern",   "Vielflieger",      "Auto",         "Bibliothek",     "Server Root"};
         for (int i = 0; i < 20; ++i) {
             StoreSpec s;
             s.file = "VaultrixData_" + std::to_string(100 + i) + ".PDB";
@@ -277,7 +287,8 @@ class MainScreenTest : public ::testing::Test {
     }
 
     // Runs the main screen with the script; false when the script got
-    // stuck (the window is then closed, so that a failing test ends).
+    // stuck (the window is then closed, so that a failing test ends). The
+    // script's last step closes the window or expects the screen to end.
     bool run(Script& script, FourCC* result = nullptr) {
         watched() = &script;
         HEADLESS().set_timer(kWatchTimer, 500, &watch);
@@ -298,9 +309,14 @@ class MainScreenTest : public ::testing::Test {
         static Script* s = nullptr;
         return s;
     }
+    // Closes the window when the script is stuck, or when it has finished
+    // and the main screen is still open three seconds later: a screen
+    // that should have ended by itself did not.
     static void watch(uint32_t) {
+        static int finishedTicks = 0;
         if (watched() == nullptr) return;
-        if (watched()->stuck()) close_window();
+        finishedTicks = watched()->finished() ? finishedTicks + 1 : 0;
+        if (watched()->stuck() || finishedTicks > 6) close_window();
         HEADLESS().set_timer(kWatchTimer, 500, &watch);
     }
 };
