@@ -24,7 +24,6 @@ using maintest::close_window;
 using maintest::menu_command;
 using maintest::on_main;
 using maintest::Script;
-using maintest::StoreSpec;
 using maintest::tag;
 
 // The card's drive letter and its target code.
