@@ -11,13 +11,3 @@ void SAFE_NotAvailable(const char* feature) {
     GUI_AlertCustom(FCC("nAvl"), 0, feature);
 }
 
-int16_t SAFE_SyncRun(int16_t kind) {
-    // The automatic runs at start and exit stay silent: the user did not ask.
-    if (kind == 0) SAFE_NotAvailable("Die Synchronisation");
-    return -1;
-}
-
-int16_t SAFE_AutoSyncDialog() {
-    SAFE_NotAvailable("Die automatische Synchronisation");
-    return 0;
-}
