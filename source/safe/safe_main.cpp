@@ -1,10 +1,12 @@
 #include "source/safe/safe_main.h"
 
+#include "source/safe/safe_mainscreen.h"
 #include "source/safe/safe_password.h"
 #include "source/safe/safe_settings.h"
 
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
+#include "vesk/common/strings.h"
 #include "vesk/plat_src/controls/input.h"
 #include "vesk/plat_src/controls/keymap.h"
 #include "vesk/plat_src/controls/notify.h"
@@ -174,6 +176,11 @@ uint32_t SAFE_OnSuspend(FourCC notification, uint32_t, uint32_t) {
 uint32_t SAFE_Main(FourCC, uint32_t, uint32_t) {
     if (SAFE_Init() != 0) return 0;
     state.volume = 0;
+    char start[kFileDirMax] = "";
+    if (FILE_PathJoin(state.volume, start, "!") != 0) STR_Copy(start, "!");
+    STR_CopyN(state.chooserPath, start, sizeof state.chooserPath);
+    // The program ends when the main form closes, however it closed.
+    SAFE_MainRun();
     SAFE_Shutdown();
     return 0;
 }

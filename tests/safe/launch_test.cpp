@@ -1,5 +1,6 @@
 #include "source/safe/safe_main.h"
 
+#include "tests/safe/password_fixture.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/fileio.h"
@@ -77,9 +78,21 @@ TEST(Launch, StartupStartsEveryModuleAndShutdownReleasesThemAndEveryBlock) {
 // A first run of the whole frame leaves the files its shut-down writes: the
 // window's rectangle from the input module's stop and SafePrefs with its
 // defaults, both worked out by hand for the 640 x 400 window at (0, 0).
+// The main screen runs in between: the first start's question is answered
+// and the window closed, which ends the program.
 TEST(Launch, MainRunsTheFrameAndSavesWhatShutdownWrites) {
     TempHome home;
+    pwtest::Script script;
+    script.on("dDef", [](Form* top) { pwtest::click(top, 2u); }); // "&Überspringen"
+    bool mainShown = false;
+    script.on("Main", [&](Form*) {
+        mainShown = true;
+        HEADLESS().push_message({HostMsg::Close, 0, 0, 0, 0});
+    });
+    script.start();
     EXPECT_EQ(SAFE_Main(FCC("NORM"), 0, 0), 0u);
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(mainShown);
     void* g = nullptr;
     EXPECT_EQ(MEM_GlobalsGet(&g, keyMemory), 0xF403);
     EXPECT_FALSE(HEADLESS().has_window());
@@ -106,7 +119,8 @@ TEST(Launch, MainRunsTheFrameAndSavesWhatShutdownWrites) {
     EXPECT_EQ(block[421], 0) << "password flags";
     EXPECT_EQ(le32(block, 425), 600u) << "time-out";
     EXPECT_EQ(block[429], 0) << "mask passwords";
-    EXPECT_EQ(block[437], 0) << "no last store";
+    // The information store, made at every first start, is the last one made.
+    EXPECT_EQ(std::string(block.c_str() + 437).rfind("VaultrixData_", 0), 0u) << "last store";
     EXPECT_EQ(block[517], 1) << "font option";
     for (size_t choice : {520u, 525u}) {
         SCOPED_TRACE(choice);
