@@ -6,7 +6,10 @@
 //   does; the child reports the moment of the last present before the
 //   program first waits for input (the finished main screen) and is then
 //   closed as the window manager closes it. The time runs from just before
-//   the fork. "peak_MB" is the child's peak resident size (ru_maxrss).
+//   the start of the child. "peak_MB" is the child's peak resident size
+//   (ru_maxrss), "cpu_ms" the processor time it used up to the frame;
+//   "to_main_ms" and "cpu_to_main_ms" are the parts spent loading the
+//   program and its libraries, before its main function ran.
 // - Rescan/200: one rescan of the list with 200 stores, as the main screen
 //   does after creating, deleting or syncing: the chooser on form Main with
 //   the main screen's tags and callbacks, whose action answers each timer
@@ -35,6 +38,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <ctime>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -168,20 +173,40 @@ const std::string& home_with(int stores) {
 
 // ---- Start to the first frame (child mode) ----------------------------------
 
+// What the child reports: when its main function began, when the finished
+// main screen was presented (steady clock, nanoseconds), and the processor
+// time it had used by then.
+struct FirstFrameReport {
+    int64_t mainStart;
+    int64_t cpuAtMain;
+    int64_t frame;
+    int64_t cpuAtFrame;
+};
+
+int64_t cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 // The headless host that notes the last present before the program first
 // sleeps for want of input, reports it, and then closes the window.
 class FirstFrameHost : public HeadlessHost {
   public:
-    explicit FirstFrameHost(int reportFd) : reportFd_(reportFd) {}
+    explicit FirstFrameHost(int reportFd) : reportFd_(reportFd) {
+        report_.mainStart = Clock::now().time_since_epoch().count();
+        report_.cpuAtMain = cpu_now();
+    }
     void present(int32_t x, int32_t y, int32_t width, int32_t height) override {
         HeadlessHost::present(x, y, width, height);
-        if (!reported_) lastPresent_ = Clock::now().time_since_epoch().count();
+        if (reported_) return;
+        report_.frame = Clock::now().time_since_epoch().count();
+        report_.cpuAtFrame = cpu_now();
     }
     void sleep(uint32_t milliseconds) override {
-        if (!reported_ && lastPresent_ != 0) {
+        if (!reported_ && report_.frame != 0) {
             reported_ = true;
-            if (write(reportFd_, &lastPresent_, sizeof lastPresent_) != sizeof lastPresent_)
-                std::abort();
+            if (write(reportFd_, &report_, sizeof report_) != sizeof report_) std::abort();
             push_message({HostMsg::Close, 0, 0, 0, 0});
         }
         HeadlessHost::sleep(milliseconds);
@@ -190,7 +215,7 @@ class FirstFrameHost : public HeadlessHost {
   private:
     int reportFd_;
     bool reported_ = false;
-    int64_t lastPresent_ = 0;
+    FirstFrameReport report_{};
 };
 
 int first_frame_child() {
@@ -202,15 +227,15 @@ int first_frame_child() {
 
 void BM_StartToFirstFrame(benchmark::State& state) {
     const std::string& home = home_with(static_cast<int>(state.range(0)));
-    double peakMb = 0;
+    double peakMb = 0, toMain = 0, cpu = 0, cpuToMain = 0;
     for (auto _ : state) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
         const int64_t start = Clock::now().time_since_epoch().count();
         const pid_t pid = start_child(home, {kFirstFrameMode}, fds[1]);
         close(fds[1]);
-        int64_t frame = 0;
-        const bool got = pid != 0 && read(fds[0], &frame, sizeof frame) == sizeof frame;
+        FirstFrameReport report{};
+        const bool got = pid != 0 && read(fds[0], &report, sizeof report) == sizeof report;
         close(fds[0]);
         int status = 0;
         rusage usage{};
@@ -219,10 +244,20 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             state.SkipWithError("the child did not show the main screen and end cleanly");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::duration(frame - start)).count());
-        peakMb = std::max(peakMb, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        state.SetIterationTime(double(report.frame - start) / 1e9);
+        peakMb = std::max(peakMb, double(usage.ru_maxrss) / 1024.0);
+        toMain += double(report.mainStart - start) / 1e6;
+        cpu += double(report.cpuAtFrame) / 1e6;
+        cpuToMain += double(report.cpuAtMain) / 1e6;
     }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
     state.counters["peak_MB"] = peakMb;
+    // Loading the program and its libraries, before its main function runs.
+    state.counters["to_main_ms"] = toMain / n;
+    // Processor time the child used up to the frame: the wall time above
+    // also holds the waits of a busy machine.
+    state.counters["cpu_ms"] = cpu / n;
+    state.counters["cpu_to_main_ms"] = cpuToMain / n;
 }
 
 // ---- One rescan (in this process) -------------------------------------------
