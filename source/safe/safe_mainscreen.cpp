@@ -21,6 +21,7 @@
 #include "vesk/plat_src/gui/alerts.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/forms.h"
 #include "vesk/plat_src/machine/machine.h"
 
 #include <cstring>
@@ -274,12 +275,24 @@ void select_last_store(GetFileState* chooser) {
     }
 }
 
+// Sizes the object again for its new texts (its anchored edge stays) and
+// draws it at its new place.
+void refit(Form* form, FourCC tag) {
+    FormObject* obj = GUI_ObjectFind(form, tag);
+    if (obj == nullptr) return;
+    GUI_ControlErase(obj);
+    GUI_ObjectUpdateLayout(obj);
+    GUI_ControlDraw(obj);
+}
+
 void list_scanned(Form* form, GetFileState* chooser) {
     SafeState& state = SAFE_State();
     SafePrefs& prefs = SAFE_Prefs();
     SAFE_CategoryPopup(form, FCC("TCat"), FCC("LCat"), FCC("$All"), FCC("$Edi"),
                        prefs.categoryFilter, kCategoryCount, state.categoryCounts[kCategoryCount],
                        state.categoryCounts, prefs.categoryNames, state.categoryMap);
+    refit(form, FCC("TCat"));
+    refit(form, FCC("LCat"));
     select_last_store(chooser);
 }
 

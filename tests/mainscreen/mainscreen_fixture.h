@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,27 @@ inline std::vector<std::string> popup_items(Form* main) {
     return items;
 }
 
+// A step that acts on the main form once its list has been read.
+inline void on_main(Script& script, std::function<void(Form*)> act) {
+    script.add([act](Form* top) {
+        Form* main = main_ready(top);
+        if (main == nullptr) return false;
+        act(main);
+        return true;
+    });
+}
+
+// A step that answers whatever dialog is open over the main form with
+// Enter, noting its tag.
+inline void dismiss(Script& script, FourCC* seen = nullptr) {
+    script.add([seen](Form* top) {
+        if (top == nullptr || top->tag == tag("Main")) return false;
+        if (seen) *seen = top->tag;
+        press_enter();
+        return true;
+    });
+}
+
 // The user closes the window: the main form ends.
 inline void close_window() { HEADLESS().push_message({HostMsg::Close, 0, 0, 0, 0}); }
 
@@ -107,9 +129,33 @@ inline void click_row(Form* main, int32_t visibleRow) {
                           main->rect.top + list->rect.top + visibleRow * height + height / 2);
 }
 
-// Chooses the menu command by posting it as the menu does.
-inline void menu_command(Form* form, const char* command) {
-    GUI_FormMenuCommand(form, tag(command));
+// What a step asks the main form to do at the event loop's next pump. A
+// step must not run a command that opens a dialog itself: the script goes
+// on only once its step has returned.
+inline constexpr uint32_t kLaterTimer = 0x7E570010;
+inline FourCC laterTag = 0;
+inline int16_t laterItem = -1;
+
+// Chooses the menu command, as the menu does when an item is picked.
+inline void menu_command(const char* command) {
+    laterTag = tag(command);
+    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
+        if (Form* main = GUI_FormFind(tag("Main"))) GUI_FormMenuCommand(main, laterTag);
+    });
+}
+
+// Picks item `item` of the category popup, as the popup does.
+inline void choose_category(int16_t item) {
+    laterItem = item;
+    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
+        Form* main = GUI_FormFind(tag("Main"));
+        FormObject* list = main ? GUI_ObjectFind(main, tag("LCat")) : nullptr;
+        if (list == nullptr) return;
+        GUI_ControlSetValue(list, laterItem);
+        GUI_FormSendMessage(main, formMsgControl, static_cast<intptr_t>(list->tag),
+                            reinterpret_cast<intptr_t>(list), static_cast<intptr_t>(list->kind),
+                            -1, -1);
+    });
 }
 
 // One store as the tests make it.
@@ -180,20 +226,69 @@ class MainScreenTest : public ::testing::Test {
         FILE_Close(&db);
     }
 
+    // Twenty stores of every kind: names out of file order, several
+    // categories, view-only and editable, empty ones, one under its own
+    // password, icons; the fifth is the last store (the bullet).
+    void make_twenty() {
+        static const char* const kNames[20] = {
+            "Girokonto",     "Kreditkarte Visa", "Web Logins",   "Versicherungen", "Tresor",
+            "Arbeit",        "Bahn Abo",         "Zugangscodes", "Software",       "Kontakte",
+            "Reisen",        "Fitnessstudio",    "WLAN",         "Router",         "Notizen",
+            "Steuern",       "Vielflieger",      "Auto",         "Bibliothek",     "Server Root"};
+        for (int i = 0; i < 20; ++i) {
+            StoreSpec s;
+            s.file = "VaultrixData_" + std::to_string(100 + i) + ".PDB";
+            s.name = kNames[i];
+            s.category = static_cast<uint16_t>(i % 4);
+            s.flags = i % 3 == 0 ? storeViewOnly : 0;
+            s.entries = i % 5 == 4 ? 0 : i % 3 + 1;
+            s.icon = FCC("@i00") + static_cast<FourCC>(i % 10);
+            if (i == 7) {
+                s.cipherId = FCC("!BF!");
+                s.localLength = 6;
+            }
+            make_store(s);
+        }
+        std::strcpy(SAFE_Prefs().lastStore, "VaultrixData_104.PDB");
+    }
+
+    // Deletes every store of the application folder.
+    static void delete_stores() {
+        for (const std::string& file : SAFE_StoreFiles(kStoreType))
+            FILE_Delete(volDocuments, "!", file.c_str());
+    }
+
     static bool store_exists(const std::string& file) {
         return FILE_Exists(volDocuments, "!", file.c_str());
     }
 
-    // Runs the main screen with the script; false when the script got stuck.
+    // Runs the main screen with the script; false when the script got
+    // stuck (the window is then closed, so that a failing test ends).
     bool run(Script& script, FourCC* result = nullptr) {
+        watched() = &script;
+        HEADLESS().set_timer(kWatchTimer, 500, &watch);
         script.start();
         const FourCC r = SAFE_MainRun();
+        HEADLESS().kill_timer(kWatchTimer);
+        watched() = nullptr;
         if (result) *result = r;
         return script.finished() && !script.stuck();
     }
 
     TempHome home;
     bool running_ = false;
+
+  private:
+    static constexpr uint32_t kWatchTimer = 0x7E570011;
+    static Script*& watched() {
+        static Script* s = nullptr;
+        return s;
+    }
+    static void watch(uint32_t) {
+        if (watched() == nullptr) return;
+        if (watched()->stuck()) close_window();
+        HEADLESS().set_timer(kWatchTimer, 500, &watch);
+    }
 };
 
 } // namespace maintest
