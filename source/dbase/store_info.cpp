@@ -33,14 +33,19 @@ int32_t convert_pass() {
     return converted;
 }
 
-} // namespace
+// What SAFE_StoreInfo read of one store file.
+struct StoreFacts {
+    uint16_t result; // 0 named, 1 without #NM#
+    char name[kInfoNameSize];
+    FourCC icon, cipherId;
+    uint8_t viewOnly, global;
+    int32_t entries;
+};
 
-uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char* name,
-                        FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
-                        int32_t* entries) {
-    if (name != nullptr) name[0] = '\0';
+// Reads the facts from the store file; false when it is no readable store.
+bool read_facts(int16_t volume, const char* dir, const char* file, StoreFacts* out) {
     DbRef* db = nullptr;
-    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return 0xFFFF;
+    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return false;
     FourCC kind = 0, type = 0, creator = 0;
     StoreHeader head{};
     char text[kHeaderTextMax];
@@ -48,19 +53,76 @@ uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char*
                                &type, &creator) == errNone &&
                     kind == kDbKindPalm && SAFE_StoreTypeAccepted(type, creator) &&
                     SAFE_HeaderRead(db, &head, text, sizeof text) == errNone;
-    const int32_t count = int32_t(DB_RecordCount(db)) - 1;
+    out->entries = int32_t(DB_RecordCount(db)) - 1;
     FILE_Close(&db);
-    if (!ok) return 0xFFFF;
-    if (icon != nullptr) *icon = head.icon != 0 ? head.icon : FCC("@i00");
-    if (cipherId != nullptr) *cipherId = head.cipherId;
-    if (viewOnly != nullptr) *viewOnly = (head.flags & storeViewOnly) != 0 ? 1 : 0;
-    if (global != nullptr)
-        *global = (head.flags & storeNotProtected) == 0 && head.password.length == 0 ? 1 : 0;
-    if (entries != nullptr) *entries = count;
-    char shown[kInfoNameSize];
-    const bool named = SAFE_HeaderName(text, shown, sizeof shown) == errNone;
-    if (name != nullptr) std::memcpy(name, shown, std::strlen(shown) + 1);
-    return named ? 0 : 1;
+    if (!ok) return false;
+    out->icon = head.icon != 0 ? head.icon : FCC("@i00");
+    out->cipherId = head.cipherId;
+    out->viewOnly = (head.flags & storeViewOnly) != 0 ? 1 : 0;
+    out->global = (head.flags & storeNotProtected) == 0 && head.password.length == 0 ? 1 : 0;
+    out->result = SAFE_HeaderName(text, out->name, sizeof out->name) == errNone ? 0 : 1;
+    return true;
+}
+
+// The facts of the stores read last, by file stamp: the main screen asks
+// for every visible row on every redraw, and a store whose file is
+// unchanged is not opened again. More slots than any screen shows rows.
+struct KnownStore {
+    FileStamp stamp;
+    StoreFacts facts;
+    bool used;
+};
+constexpr int kKnownStores = 64;
+KnownStore knownStores[kKnownStores];
+int knownNext = 0;
+
+const StoreFacts* known_facts(const FileStamp& stamp) {
+    for (const KnownStore& k : knownStores)
+        if (k.used && k.stamp == stamp) return &k.facts;
+    return nullptr;
+}
+
+// Keeps the facts of a store whose stamp is settled (see FILE_StampSettled),
+// in the slot of the same file or else the oldest slot.
+void remember_facts(const FileStamp& stamp, const StoreFacts& facts) {
+    if (!FILE_StampSettled(stamp)) return;
+    int slot = -1;
+    for (int i = 0; i < kKnownStores && slot < 0; ++i)
+        if (knownStores[i].used && knownStores[i].stamp.device == stamp.device &&
+            knownStores[i].stamp.inode == stamp.inode)
+            slot = i;
+    if (slot < 0) {
+        slot = knownNext;
+        knownNext = (knownNext + 1) % kKnownStores;
+    }
+    knownStores[slot] = KnownStore{stamp, facts, true};
+}
+
+} // namespace
+
+
+uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char* name,
+                        FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
+                        int32_t* entries) {
+    if (name != nullptr) name[0] = '\0';
+    FileStamp stamp;
+    const bool stamped = FILE_GetStamp(volume, dir, file, &stamp);
+    StoreFacts facts{};
+    if (const StoreFacts* known = stamped ? known_facts(stamp) : nullptr) {
+        facts = *known;
+    } else {
+        // A file that cannot be read now (held by a writer, say) is not
+        // remembered: the next look tries again.
+        if (!read_facts(volume, dir, file, &facts)) return 0xFFFF;
+        if (stamped) remember_facts(stamp, facts);
+    }
+    if (icon != nullptr) *icon = facts.icon;
+    if (cipherId != nullptr) *cipherId = facts.cipherId;
+    if (viewOnly != nullptr) *viewOnly = facts.viewOnly;
+    if (global != nullptr) *global = facts.global;
+    if (entries != nullptr) *entries = facts.entries;
+    if (name != nullptr) std::memcpy(name, facts.name, std::strlen(facts.name) + 1);
+    return facts.result;
 }
 
 std::vector<std::string> SAFE_StoreFiles(FourCC type) {
