@@ -64,38 +64,70 @@ bool read_facts(int16_t volume, const char* dir, const char* file, StoreFacts* o
     return true;
 }
 
-// The facts of the stores read last, by file stamp: the main screen asks
-// for every visible row on every redraw, and a store whose file is
-// unchanged is not opened again. More slots than any screen shows rows.
-struct KnownStore {
-    FileStamp stamp;
-    StoreFacts facts;
-    bool used;
-};
-constexpr int kKnownStores = 64;
-KnownStore knownStores[kKnownStores];
-int knownNext = 0;
+// What was read of store files, by file stamp: the main screen asks for
+// every store on every scan and for every visible row on every redraw, and
+// a store whose file is unchanged is not opened again. Each file has one
+// place, chosen by its inode; another file that needs the place takes it.
+template <class Facts, int Slots> struct KnownFiles {
+    struct Slot {
+        FileStamp stamp;
+        Facts facts;
+        bool used;
+    };
+    Slot slots[Slots];
 
-const StoreFacts* known_facts(const FileStamp& stamp) {
-    for (const KnownStore& k : knownStores)
-        if (k.used && k.stamp == stamp) return &k.facts;
-    return nullptr;
+    Slot& place_of(const FileStamp& stamp) {
+        return slots[(stamp.inode ^ (stamp.device << 7)) % Slots];
+    }
+    const Facts* find(const FileStamp& stamp) {
+        const Slot& slot = place_of(stamp);
+        return slot.used && slot.stamp == stamp ? &slot.facts : nullptr;
+    }
+    // Only a settled stamp is trusted (see FILE_StampSettled).
+    void remember(const FileStamp& stamp, const Facts& facts) {
+        if (FILE_StampSettled(stamp)) place_of(stamp) = Slot{stamp, facts, true};
+    }
+};
+
+// More places than stores anybody keeps, so that a whole scan is kept.
+constexpr int kKnownStores = 1021;
+KnownFiles<StoreFacts, kKnownStores> knownInfo;
+KnownFiles<StoreListFacts, kKnownStores> knownListing;
+
+// Reads what the list shows of a store; false when it cannot be opened.
+bool read_listing(int16_t volume, const char* dir, const char* file, StoreListFacts* out) {
+    *out = StoreListFacts{};
+    DbRef* db = nullptr;
+    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return false;
+    if (DB_RecordCount(db) > 0) {
+        out->hasRecords = true;
+        SAFE_StoreCategoryGet(db, &out->category, &out->isPrivate);
+        StoreHeader head{};
+        char text[kHeaderTextMax];
+        if (SAFE_HeaderRead(db, &head, text, sizeof text) == errNone) {
+            SAFE_HeaderName(text, out->name, sizeof out->name);
+            const char* layout = std::strstr(text, "#FM#");
+            out->pageFlag = layout != nullptr && layout[4] == '!' ? 1 : 0;
+        }
+    }
+    FILE_Close(&db);
+    return true;
 }
 
-// Keeps the facts of a store whose stamp is settled (see FILE_StampSettled),
-// in the slot of the same file or else the oldest slot.
-void remember_facts(const FileStamp& stamp, const StoreFacts& facts) {
-    if (!FILE_StampSettled(stamp)) return;
-    int slot = -1;
-    for (int i = 0; i < kKnownStores && slot < 0; ++i)
-        if (knownStores[i].used && knownStores[i].stamp.device == stamp.device &&
-            knownStores[i].stamp.inode == stamp.inode)
-            slot = i;
-    if (slot < 0) {
-        slot = knownNext;
-        knownNext = (knownNext + 1) % kKnownStores;
+// Looks up or reads facts of one file; a file that cannot be read now (held
+// by a writer, say) is not remembered: the next look tries again.
+template <class Facts, class Known, class Read>
+bool facts_of(Known& known, int16_t volume, const char* dir, const char* file, Facts* out,
+              Read read) {
+    FileStamp stamp;
+    const bool stamped = FILE_GetStamp(volume, dir, file, &stamp);
+    if (const Facts* found = stamped ? known.find(stamp) : nullptr) {
+        *out = *found;
+        return true;
     }
-    knownStores[slot] = KnownStore{stamp, facts, true};
+    if (!read(volume, dir, file, out)) return false;
+    if (stamped) known.remember(stamp, *out);
+    return true;
 }
 
 } // namespace
@@ -105,17 +137,8 @@ uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char*
                         FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
                         int32_t* entries) {
     if (name != nullptr) name[0] = '\0';
-    FileStamp stamp;
-    const bool stamped = FILE_GetStamp(volume, dir, file, &stamp);
     StoreFacts facts{};
-    if (const StoreFacts* known = stamped ? known_facts(stamp) : nullptr) {
-        facts = *known;
-    } else {
-        // A file that cannot be read now (held by a writer, say) is not
-        // remembered: the next look tries again.
-        if (!read_facts(volume, dir, file, &facts)) return 0xFFFF;
-        if (stamped) remember_facts(stamp, facts);
-    }
+    if (!facts_of(knownInfo, volume, dir, file, &facts, read_facts)) return 0xFFFF;
     if (icon != nullptr) *icon = facts.icon;
     if (cipherId != nullptr) *cipherId = facts.cipherId;
     if (viewOnly != nullptr) *viewOnly = facts.viewOnly;
@@ -123,6 +146,10 @@ uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char*
     if (entries != nullptr) *entries = facts.entries;
     if (name != nullptr) std::memcpy(name, facts.name, std::strlen(facts.name) + 1);
     return facts.result;
+}
+
+bool SAFE_StoreListing(int16_t volume, const char* dir, const char* file, StoreListFacts* out) {
+    return facts_of(knownListing, volume, dir, file, out, read_listing);
 }
 
 std::vector<std::string> SAFE_StoreFiles(FourCC type) {

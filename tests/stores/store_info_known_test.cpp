@@ -57,4 +57,45 @@ TEST_F(StoreInfoKnown, AStoreReplacedByAnotherFileIsReadFromTheNewFile) {
     EXPECT_EQ(name_of("S.PDB"), "<none>");
 }
 
+
+TEST_F(StoreInfoKnown, ListFactsAreReadAndAChangedCategoryIsSeen) {
+    StoreHeader head{};
+    make_store("L.PDB", head,
+               "#NM#Ein sehr langer Name von mehr als einunddreissig Zeichen#BT#Seite#FM#!PG1", {});
+    make_store("M.PDB", head, "#NM#Liste#BT#Memo#FM#LST2", {});
+    DbRef* db = nullptr;
+    ASSERT_EQ(FILE_Open(&db, volDocuments, "!", "M.PDB", fileModeReadWrite), 0);
+    ASSERT_EQ(SAFE_StoreCategorySet(db, 3, true), 0);
+    FILE_Close(&db);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFileStampSettleMs + 100));
+
+    StoreListFacts page{}, list{};
+    ASSERT_TRUE(SAFE_StoreListing(volDocuments, "!", "L.PDB", &page));
+    EXPECT_TRUE(page.hasRecords);
+    EXPECT_STREQ(page.name, "Ein sehr langer Name von mehr a") << "31 characters";
+    EXPECT_EQ(page.pageFlag, 1);
+    EXPECT_EQ(page.category, 0);
+    ASSERT_TRUE(SAFE_StoreListing(volDocuments, "!", "M.PDB", &list));
+    EXPECT_STREQ(list.name, "Liste");
+    EXPECT_EQ(list.pageFlag, 0);
+    EXPECT_EQ(list.category, 3);
+    EXPECT_TRUE(list.isPrivate);
+
+    // Record 0's attributes change in place: the file keeps its size.
+    ASSERT_EQ(FILE_Open(&db, volDocuments, "!", "M.PDB", fileModeReadWrite), 0);
+    ASSERT_EQ(SAFE_StoreCategorySet(db, 5, false), 0);
+    FILE_Close(&db);
+    ASSERT_TRUE(SAFE_StoreListing(volDocuments, "!", "M.PDB", &list));
+    EXPECT_EQ(list.category, 5);
+    EXPECT_FALSE(list.isPrivate);
+
+    write_host_file(app_path("Leer.PDB"), "");
+    StoreListFacts empty{};
+    empty.category = 9;
+    EXPECT_TRUE(SAFE_StoreListing(volDocuments, "!", "Leer.PDB", &empty));
+    EXPECT_FALSE(empty.hasRecords);
+    EXPECT_EQ(empty.category, 0);
+    EXPECT_FALSE(SAFE_StoreListing(volDocuments, "!", "Fehlt.PDB", &empty));
+}
+
 } // namespace
