@@ -162,7 +162,8 @@ int16_t form_closing(const FourCC* result) {
         // neither the sync at exit nor the shut-down walks them once more.
         SAFE_GlobalForget();
     }
-    if (SAFE_Prefs().syncAtExit && *result != kMainResultQuit) SAFE_SyncRun(2);
+    if (SAFE_Prefs().syncAtExit && (result == nullptr || *result != kMainResultQuit))
+        SAFE_SyncRun(2);
     return 0;
 }
 
@@ -296,8 +297,8 @@ void list_scanned(Form* form, GetFileState* chooser) {
     select_last_store(chooser);
 }
 
-// The case of one call; epilogue tells whether its result goes through
-// the lock epilogue.
+// The case of one call: 1 goes on through the lock epilogue, any other
+// answer is the callback's result as it stands.
 int16_t dispatch(Form* form, GetFileState* chooser, FourCC* result, int16_t code, intptr_t a,
                  intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
     switch (code) {

@@ -129,33 +129,50 @@ inline void click_row(Form* main, int32_t visibleRow) {
                           main->rect.top + list->rect.top + visibleRow * height + height / 2);
 }
 
-// What a step asks the main form to do at the event loop's next pump. A
-// step must not run a command that opens a dialog itself: the script goes
-// on only once its step has returned.
+// Runs fn at the event loop's next pump. A step must not run a command
+// that opens a dialog itself: the script goes on only once its step has
+// returned.
 inline constexpr uint32_t kLaterTimer = 0x7E570010;
-inline FourCC laterTag = 0;
-inline int16_t laterItem = -1;
+inline std::function<void()> laterFn;
+inline void later(std::function<void()> fn) {
+    laterFn = std::move(fn);
+    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
+        std::function<void()> fn = std::move(laterFn);
+        laterFn = nullptr;
+        if (fn) fn();
+    });
+}
 
 // Chooses the menu command, as the menu does when an item is picked.
 inline void menu_command(const char* command) {
-    laterTag = tag(command);
-    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
-        if (Form* main = GUI_FormFind(tag("Main"))) GUI_FormMenuCommand(main, laterTag);
+    const FourCC cmd = tag(command);
+    later([cmd] {
+        if (Form* main = GUI_FormFind(tag("Main"))) GUI_FormMenuCommand(main, cmd);
     });
 }
 
 // Picks item `item` of the category popup, as the popup does.
 inline void choose_category(int16_t item) {
-    laterItem = item;
-    HEADLESS().set_timer(kLaterTimer, 1, [](uint32_t) {
+    later([item] {
         Form* main = GUI_FormFind(tag("Main"));
         FormObject* list = main ? GUI_ObjectFind(main, tag("LCat")) : nullptr;
         if (list == nullptr) return;
-        GUI_ControlSetValue(list, laterItem);
+        GUI_ControlSetValue(list, item);
         GUI_FormSendMessage(main, formMsgControl, static_cast<intptr_t>(list->tag),
                             reinterpret_cast<intptr_t>(list), static_cast<intptr_t>(list->kind),
                             -1, -1);
     });
+}
+
+// Installs the templates without the ready-made stores, as a start that
+// answered dDef with "Überspringen" leaves them (the information store is
+// always made).
+inline void install_templates_quietly() {
+    Script script;
+    script.on("dDef", [](Form* top) { click(top, 2u); });
+    script.start();
+    ASSERT_EQ(SAFE_TemplatesInstall(), 0);
+    ASSERT_TRUE(script.finished());
 }
 
 // One store as the tests make it.
@@ -171,6 +188,24 @@ struct StoreSpec {
     const char* layout = "LBNK";
     bool isPrivate = false;
 };
+
+// Makes the store in the application folder (the files must be started).
+inline void make_store_in(const StoreSpec& s) {
+    StoreHeader head{};
+    head.flags = s.flags;
+    head.icon = s.icon;
+    head.cipherId = s.cipherId;
+    head.password.length = s.localLength;
+    const std::string text =
+        "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
+    std::vector<std::string> entries;
+    for (int i = 0; i < s.entries; ++i) entries.push_back("Eintrag " + std::to_string(i));
+    make_test_store(s.file.c_str(), head, text.c_str(), entries);
+    DbRef* db = nullptr;
+    ASSERT_EQ(FILE_Open(&db, volDocuments, "!", s.file.c_str(), fileModeReadWrite), 0);
+    ASSERT_EQ(SAFE_StoreCategorySet(db, s.category, s.isPrivate), 0);
+    FILE_Close(&db);
+}
 
 class MainScreenTest : public ::testing::Test {
   protected:
@@ -198,33 +233,8 @@ class MainScreenTest : public ::testing::Test {
         start();
     }
 
-    // Installs the templates without the ready-made stores, as a start
-    // that answered dDef with "Überspringen" leaves them (the information
-    // store is always made).
-    void install_templates() {
-        Script script;
-        script.on("dDef", [](Form* top) { click(top, 2u); });
-        script.start();
-        ASSERT_EQ(SAFE_TemplatesInstall(), 0);
-        ASSERT_TRUE(script.finished());
-    }
-
-    static void make_store(const StoreSpec& s) {
-        StoreHeader head{};
-        head.flags = s.flags;
-        head.icon = s.icon;
-        head.cipherId = s.cipherId;
-        head.password.length = s.localLength;
-        const std::string text =
-            "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
-        std::vector<std::string> entries;
-        for (int i = 0; i < s.entries; ++i) entries.push_back("Eintrag " + std::to_string(i));
-        make_test_store(s.file.c_str(), head, text.c_str(), entries);
-        DbRef* db = nullptr;
-        ASSERT_EQ(FILE_Open(&db, volDocuments, "!", s.file.c_str(), fileModeReadWrite), 0);
-        ASSERT_EQ(SAFE_StoreCategorySet(db, s.category, s.isPrivate), 0);
-        FILE_Close(&db);
-    }
+    static void install_templates() { install_templates_quietly(); }
+    static void make_store(const StoreSpec& s) { make_store_in(s); }
 
     // Twenty stores of every kind: names out of file order, several
     // categories, view-only and editable, empty ones, one under its own
@@ -258,12 +268,21 @@ class MainScreenTest : public ::testing::Test {
             FILE_Delete(volDocuments, "!", file.c_str());
     }
 
+    // The display name of a store as SAFE_StoreInfo reads it.
+    static std::string display_name(const std::string& file) {
+        char name[49] = "";
+        SAFE_StoreInfo(volDocuments, "!", file.c_str(), name, nullptr, nullptr, nullptr, nullptr,
+                       nullptr);
+        return name;
+    }
+
     static bool store_exists(const std::string& file) {
         return FILE_Exists(volDocuments, "!", file.c_str());
     }
 
     // Runs the main screen with the script; false when the script got
-    // stuck (the window is then closed, so that a failing test ends).
+    // stuck (the window is then closed, so that a failing test ends). The
+    // script's last step closes the window or expects the screen to end.
     bool run(Script& script, FourCC* result = nullptr) {
         watched() = &script;
         HEADLESS().set_timer(kWatchTimer, 500, &watch);
@@ -284,9 +303,14 @@ class MainScreenTest : public ::testing::Test {
         static Script* s = nullptr;
         return s;
     }
+    // Closes the window when the script is stuck, or when it has finished
+    // and the main screen is still open three seconds later: a screen
+    // that should have ended by itself did not.
     static void watch(uint32_t) {
+        static int finishedTicks = 0;
         if (watched() == nullptr) return;
-        if (watched()->stuck()) close_window();
+        finishedTicks = watched()->finished() ? finishedTicks + 1 : 0;
+        if (watched()->stuck() || finishedTicks > 6) close_window();
         HEADLESS().set_timer(kWatchTimer, 500, &watch);
     }
 };

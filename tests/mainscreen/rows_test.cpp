@@ -121,17 +121,20 @@ TEST_F(MainScreenTest, OnlyStoresAreListedAndCounted) {
     make_store({"Vaultrix_SyncTime", "Zeit"});
     make_store({"Vaultrix_SyncTime.PDB", "Zeit 2"});
     std::filesystem::create_directory(app_host_path("VaultrixData_Ordner.PDB"));
+    std::strcpy(SAFE_Prefs().lastStore, "VaultrixData_2.PDB"); // the first row
     std::vector<std::string> files;
-    std::string all;
+    std::string all, selected;
     Script script;
     on_main(script, [&](Form* main) {
         files = listed_files(main);
         all = object_text(main, "TCat");
+        selected = selected_file(main);
         close_window();
     });
     ASSERT_TRUE(run(script));
     EXPECT_EQ(files, (std::vector<std::string>{"VaultrixData_2.PDB", "VaultrixData_1.PDB"}));
     EXPECT_EQ(all, "Alle (2)");
+    EXPECT_EQ(selected, "VaultrixData_2.PDB");
 }
 
 // A scan that begins with the sync time file still starts the counts

@@ -31,3 +31,55 @@ TEST_F(MainScreenTest, FirstStartInstallsTheTemplatesAndListsTheReadyMadeStores)
 
 } // namespace
 } // namespace maintest
+
+namespace maintest {
+namespace {
+
+// The whole program twice in one home folder: what the user chose in the
+// first run (a remembered category filter, the store opened last) is what
+// the second run starts with.
+TEST(MainProgram, ChoicesSurviveARestart) {
+    TempHome home;
+    ASSERT_EQ(SAFE_Init(), 0);
+    install_templates_quietly();
+    make_store_in({"VaultrixData_1.PDB", "Bank", 2});
+    make_store_in({"VaultrixData_2.PDB", "Karten", 2});
+    make_store_in({"VaultrixData_3.PDB", "Notizen", 0});
+    SAFE_Shutdown();
+
+    Script first;
+    on_main(first, [](Form*) {
+        SAFE_Prefs().rememberCategory = 1; // as the preferences dialog sets it
+        choose_category(1);                // "Kategorie B (2)"
+    });
+    first.add([](Form* top) {
+        Form* main = main_ready(top);
+        if (main == nullptr || listed_files(main).size() != 2) return false;
+        click_row(main, 1); // "Karten"
+        return true;
+    });
+    first.on("nAvl", [](Form*) { press_enter(); });
+    on_main(first, [](Form*) { close_window(); });
+    first.start();
+    EXPECT_EQ(SAFE_Main(FCC("NORM"), 0, 0), 0u);
+    EXPECT_TRUE(first.finished());
+
+    std::vector<std::string> files;
+    std::string trigger, selected;
+    Script second;
+    on_main(second, [&](Form* main) {
+        files = listed_files(main);
+        trigger = object_text(main, "TCat");
+        selected = selected_file(main);
+        close_window();
+    });
+    second.start();
+    EXPECT_EQ(SAFE_Main(FCC("NORM"), 0, 0), 0u);
+    EXPECT_TRUE(second.finished());
+    EXPECT_EQ(files, (std::vector<std::string>{"VaultrixData_1.PDB", "VaultrixData_2.PDB"}));
+    EXPECT_EQ(trigger, "Kategorie B (2)");
+    EXPECT_EQ(selected, "VaultrixData_2.PDB");
+}
+
+} // namespace
+} // namespace maintest
