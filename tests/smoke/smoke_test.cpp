@@ -31,8 +31,12 @@ constexpr const char* kWindowTitle = "^Vaultrix Desktop";
 constexpr auto kStartPatience = 60s;
 constexpr auto kStepPatience = 20s;
 constexpr auto kExitPatience = 10s;
-// A picture counts as settled when two shots this far apart are the same.
-constexpr auto kSettleGap = 300ms;
+// The window counts as settled when two shots this far apart are the same
+// and the program used at most kIdleTicks clock ticks of processor time in
+// between: a busy program (making stores, scanning) may show the same
+// picture for a while before it draws the next one.
+constexpr auto kSettleGap = 500ms;
+constexpr long kIdleTicks = 2;
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds patience) {
     const auto deadline = Clock::now() + patience;
@@ -51,6 +55,27 @@ std::string env_or(const char* name, const std::string& fallback) {
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Processor time (user and system, in clock ticks) the process has used;
+// -1 when it cannot be read.
+long cpu_ticks(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    // The command name in parentheses may hold blanks: count from its end.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::vector<std::string> fields;
+    size_t at = close + 1;
+    while (at < stat.size()) {
+        const size_t start = stat.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        const size_t end = stat.find(' ', start);
+        fields.push_back(stat.substr(start, end - start));
+        at = end == std::string::npos ? stat.size() : end;
+    }
+    // Fields 14 and 15 of the line; the first after the name is field 3.
+    if (fields.size() < 13) return -1;
+    return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
 }
 
 int count_stores(const fs::path& folder) {
@@ -139,12 +164,16 @@ class SmokeTest : public ::testing::Test {
     // apart are the same), kept as <keep>.png; empty when it never settled.
     smoke::Shot settled(const std::string& keep) {
         const auto deadline = Clock::now() + kStepPatience;
+        long ticks = cpu_ticks(program_.pid());
         smoke::Shot last = shot();
         while (Clock::now() < deadline) {
             std::this_thread::sleep_for(kSettleGap);
+            const long now = cpu_ticks(program_.pid());
             smoke::Shot next = shot();
-            if (!next.empty() && next == last) return shot(keep + ".png");
+            const bool idle = ticks >= 0 && now >= 0 && now - ticks <= kIdleTicks;
+            if (idle && !next.empty() && next == last) return shot(keep + ".png");
             last = std::move(next);
+            ticks = now;
         }
         return {};
     }
