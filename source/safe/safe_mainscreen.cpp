@@ -44,7 +44,9 @@ constexpr char kBullet = '\x95';
 // Privacy modes of the platform: 0 show, 1 mask, 2 hide private stores.
 // This platform has none, so private stores are listed like any other.
 constexpr int16_t kPrivacyNone = -1;
-int16_t privacy_mode() { return kPrivacyNone; }
+int16_t privacy_mode() {
+    return kPrivacyNone;
+}
 
 // The extra data handed to the chooser for the store being scanned; the
 // chooser copies it at once.
@@ -54,9 +56,15 @@ MainRowExtra scanExtra;
 // adopts a global password changes the preference behind its back.
 bool labelShowsPassword = false;
 
-bool global_set() { return SAFE_Prefs().globalPassword.length != 0; }
-bool global_unlocked() { return SAFE_State().globalPassword[0] != '\0'; }
-bool ask_on_access() { return (SAFE_Prefs().passwordFlags & prefAskOnAccess) != 0; }
+bool global_set() {
+    return SAFE_Prefs().globalPassword.length != 0;
+}
+bool global_unlocked() {
+    return SAFE_State().globalPassword[0] != '\0';
+}
+bool ask_on_access() {
+    return (SAFE_Prefs().passwordFlags & prefAskOnAccess) != 0;
+}
 
 void set_password_label(Form* form) {
     SAFE_SetPasswordLabel(form, FCC("Pass"), &SAFE_Prefs().globalPassword);
@@ -127,7 +135,8 @@ int16_t lock_epilogue(Form* form, FourCC* result) {
         redraw = true;
     }
     switch (SAFE_LockCheck()) {
-    case 1: return gfRedraw;
+    case 1:
+        return gfRedraw;
     case 2:
         if (result != nullptr) *result = kMainResultQuit;
         return 1;
@@ -199,17 +208,25 @@ int16_t change_global_password(Form* form) {
 
 int16_t control_selected(Form* form, FourCC tag) {
     switch (tag) {
-    case FCC("LCat"): return category_chosen(form);
-    case FCC("NewI"): return SAFE_StoreCreate(-1, 0, 0, nullptr, nullptr) == 0 ? gfRescan : 1;
-    case FCC("Pass"): return change_global_password(form);
-    default: return 0;
+    case FCC("LCat"):
+        return category_chosen(form);
+    case FCC("NewI"):
+        return SAFE_StoreCreate(-1, 0, 0, nullptr, nullptr) == 0 ? gfRescan : 1;
+    case FCC("Pass"):
+        return change_global_password(form);
+    default:
+        return 0;
     }
 }
 
 int16_t menu_command(FourCC command) {
     switch (command) {
-    case FCC("Sync"): SAFE_SyncRun(0); return gfRescan;
-    case FCC("ASyn"): SAFE_AutoSyncDialog(); return 0;
+    case FCC("Sync"):
+        SAFE_SyncRun(0);
+        return gfRescan;
+    case FCC("ASyn"):
+        SAFE_AutoSyncDialog();
+        return 0;
     case FCC("Find"):
         if (!unlock_for_access()) return 0;
         SAFE_FindDialog();
@@ -218,10 +235,17 @@ int16_t menu_command(FourCC command) {
     case FCC("DPrf"):
         if (unlock_for_access()) SAFE_PrefsDialog(command);
         return 0;
-    case FCC("Cate"): SAFE_CategoryEditor(); return gfRescan;
+    case FCC("Cate"):
+        SAFE_CategoryEditor();
+        return gfRescan;
     case FCC("Help"):
-    case FCC("Abou"): GUI_ShowTextResource(command); return 0;
-    default: return 0;
+    case FCC("Abou"):
+        // A program built without its texts says so instead of doing nothing.
+        if (GUI_ShowTextResource(command) == errTextViewerNoText)
+            SAFE_NotAvailable(command == FCC("Help") ? "Die Hilfe" : "Der Info-Text");
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -244,8 +268,8 @@ int16_t entry_chosen(Form* form, int16_t volume, const char* path, const char* n
     if ((flags & gfEntryMasked) != 0) return 0;
     uint8_t global = 0;
     if (ask_on_access() && global_set() && !global_unlocked() &&
-        SAFE_StoreInfo(volume, path, name, nullptr, nullptr, nullptr, nullptr, &global,
-                       nullptr) == 0 &&
+        SAFE_StoreInfo(volume, path, name, nullptr, nullptr, nullptr, nullptr, &global, nullptr) ==
+            0 &&
         global != 0 && !unlock_for_access())
         return 0;
     if (push_selected(form, FCC("DelI"))) return delete_store(volume, path, name);
@@ -302,16 +326,24 @@ void list_scanned(Form* form, GetFileState* chooser) {
 int16_t dispatch(Form* form, GetFileState* chooser, FourCC* result, int16_t code, intptr_t a,
                  intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
     switch (code) {
-    case formMsgTick: return 1;
-    case formMsgEnterLoop: return form_opened(form, result);
-    case formMsgClosing: return form_closing(result);
-    case formMsgControl: return control_selected(form, static_cast<FourCC>(a));
-    case formMsgMenu: return menu_command(static_cast<FourCC>(a));
+    case formMsgTick:
+        return 1;
+    case formMsgEnterLoop:
+        return form_opened(form, result);
+    case formMsgClosing:
+        return form_closing(result);
+    case formMsgControl:
+        return control_selected(form, static_cast<FourCC>(a));
+    case formMsgMenu:
+        return menu_command(static_cast<FourCC>(a));
     case gfNoticeFile:
         return entry_chosen(form, static_cast<int16_t>(b), reinterpret_cast<const char*>(c),
                             reinterpret_cast<const char*>(d), static_cast<uint32_t>(e));
-    case gfNoticeScanned: list_scanned(form, chooser); return 1;
-    default: return 0;
+    case gfNoticeScanned:
+        list_scanned(form, chooser);
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -337,8 +369,8 @@ FourCC SAFE_MainRun() {
     return result;
 }
 
-int16_t SAFE_MainFilter(int32_t row, int16_t volume, const char* path, const char* name,
-                        uint32_t, uintptr_t, uint32_t entryFlags, uint32_t, const void** extra,
+int16_t SAFE_MainFilter(int32_t row, int16_t volume, const char* path, const char* name, uint32_t,
+                        uintptr_t, uint32_t entryFlags, uint32_t, const void** extra,
                         int32_t* extraSize) {
     SafeState& state = SAFE_State();
     // Row 0 begins every scan, whatever file it is, so the counts are reset

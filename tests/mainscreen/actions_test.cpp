@@ -181,7 +181,7 @@ TEST_F(MainActions, MaskedRowIsNotActedOn) {
 // screens of later versions, the notice that says so), and the main
 // screen is back afterwards.
 TEST_F(MainActions, EveryMenuCommandOpensItsDialog) {
-    for (const char* command : {"Sync", "ASyn", "Find", "Pref", "DPrf", "Cate"}) {
+    for (const char* command : {"Sync", "ASyn", "Find", "Pref", "DPrf", "Cate", "Help", "Abou"}) {
         SCOPED_TRACE(command);
         FourCC seen = 0;
         bool back = false;

@@ -25,8 +25,11 @@ void prepare(Scene scene) {
     SafePrefs& prefs = SAFE_Prefs();
     switch (scene) {
     case Scene::Empty:
-    case Scene::Twenty: break;
-    case Scene::Filtered: prefs.categoryFilter = 2; break;
+    case Scene::Twenty:
+        break;
+    case Scene::Filtered:
+        prefs.categoryFilter = 2;
+        break;
     case Scene::Locked: {
         prefs.passwordFlags = prefAskOnAccess;
         uint32_t words[4];
@@ -91,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{1280, 800, 125, Scene::Locked, "main_1280_locked"},
                       LayoutCase{1280, 800, 75, Scene::Twenty, "main_1280_text75"},
                       LayoutCase{1280, 800, 200, Scene::Filtered, "main_1280_text200"}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.picture); });
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+        return std::string(info.param.picture);
+    });
 
 } // namespace
 } // namespace maintest

@@ -35,10 +35,14 @@ using pwtest::press_enter;
 using pwtest::Script;
 using pwtest::type_text;
 
-inline FourCC tag(const char* t) { return guienv::tag4(t); }
+inline FourCC tag(const char* t) {
+    return guienv::tag4(t);
+}
 
 // The program's text for a UTF-8 literal of the test source.
-inline std::string cp1252(const char* utf8) { return utf8_to_cp1252(utf8); }
+inline std::string cp1252(const char* utf8) {
+    return utf8_to_cp1252(utf8);
+}
 
 // The chooser behind the main form: the form's handler context.
 inline GetFileState* chooser_of(Form* form) {
@@ -117,7 +121,9 @@ inline void dismiss(Script& script, FourCC* seen = nullptr) {
 }
 
 // The user closes the window: the main form ends.
-inline void close_window() { HEADLESS().push_message({HostMsg::Close, 0, 0, 0, 0}); }
+inline void close_window() {
+    HEADLESS().push_message({HostMsg::Close, 0, 0, 0, 0});
+}
 
 // Clicks the middle of the list row `visibleRow` (counted from the first
 // visible row).
@@ -159,8 +165,8 @@ inline void choose_category(int16_t item) {
         if (list == nullptr) return;
         GUI_ControlSetValue(list, item);
         GUI_FormSendMessage(main, formMsgControl, static_cast<intptr_t>(list->tag),
-                            reinterpret_cast<intptr_t>(list), static_cast<intptr_t>(list->kind),
-                            -1, -1);
+                            reinterpret_cast<intptr_t>(list), static_cast<intptr_t>(list->kind), -1,
+                            -1);
     });
 }
 
@@ -180,7 +186,7 @@ struct StoreSpec {
     std::string file;
     std::string name;
     uint16_t category = 0;
-    uint32_t flags = 0;  // StoreHeader flags (view-only, not protected...)
+    uint32_t flags = 0; // StoreHeader flags (view-only, not protected...)
     int entries = 1;
     FourCC cipherId = 0; // as stored ('!' form), 0 plain
     uint16_t localLength = 0;
@@ -196,10 +202,10 @@ inline void make_store_in(const StoreSpec& s) {
     head.icon = s.icon;
     head.cipherId = s.cipherId;
     head.password.length = s.localLength;
-    const std::string text =
-        "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
+    const std::string text = "#NM#" + s.name + "#BT#Memo#FM#" + s.layout + "#L1#Eins:#L2#Zwei:";
     std::vector<std::string> entries;
-    for (int i = 0; i < s.entries; ++i) entries.push_back("Eintrag " + std::to_string(i));
+    for (int i = 0; i < s.entries; ++i)
+        entries.push_back("Eintrag " + std::to_string(i));
     make_test_store(s.file.c_str(), head, text.c_str(), entries);
     DbRef* db = nullptr;
     ASSERT_EQ(FILE_Open(&db, volDocuments, "!", s.file.c_str(), fileModeReadWrite), 0);
@@ -241,10 +247,10 @@ class MainScreenTest : public ::testing::Test {
     // password, icons; the fifth is the last store (the bullet).
     void make_twenty() {
         static const char* const kNames[20] = {
-            "Girokonto",     "Kreditkarte Visa", "Web Logins",   "Versicherungen", "Tresor",
-            "Arbeit",        "Bahn Abo",         "Zugangscodes", "Software",       "Kontakte",
-            "Reisen",        "Fitnessstudio",    "WLAN",         "Router",         "Notizen",
-            "Steuern",       "Vielflieger",      "Auto",         "Bibliothek",     "Server Root"};
+            "Girokonto", "Kreditkarte Visa", "Web Logins",   "Versicherungen", "Tresor",
+            "Arbeit",    "Bahn Abo",         "Zugangscodes", "Software",       "Kontakte",
+            "Reisen",    "Fitnessstudio",    "WLAN",         "Router",         "Notizen",
+            "Steuern",   "Vielflieger",      "Auto",         "Bibliothek",     "Server Root"};
         for (int i = 0; i < 20; ++i) {
             StoreSpec s;
             s.file = "VaultrixData_" + std::to_string(100 + i) + ".PDB";

@@ -45,20 +45,41 @@ struct StatusCase {
 
 TEST_F(MainScreenTest, StatusTextIsTheFirstMatchOfTheTable) {
     const StatusCase cases[] = {
-        {"global, locked", {"VaultrixData_1.PDB", "A", 0, 0, 3, FCC("!BF!")}, true, false,
+        {"global, locked",
+         {"VaultrixData_1.PDB", "A", 0, 0, 3, FCC("!BF!")},
+         true,
+         false,
          "Globales Pw."},
-        {"global, locked, no entries", {"VaultrixData_2.PDB", "B", 0, 0, 0, FCC("!BF!")}, true,
-         false, "Globales Pw."},
-        {"global, unlocked and plain", {"VaultrixData_3.PDB", "C", 0, 0, 3}, true, true,
+        {"global, locked, no entries",
+         {"VaultrixData_2.PDB", "B", 0, 0, 0, FCC("!BF!")},
+         true,
+         false,
+         "Globales Pw."},
+        {"global, unlocked and plain",
+         {"VaultrixData_3.PDB", "C", 0, 0, 3},
+         true,
+         true,
          "Bearbeitbar, (3 Eintr.)"},
-        {"global protection without a global password", {"VaultrixData_4.PDB", "D", 0, 0, 2},
-         false, false, "Bearbeitbar, (2 Eintr.)"},
-        {"own password", {"VaultrixData_5.PDB", "E", 0, 0, 4, FCC("!BF!"), 6}, true, false,
+        {"global protection without a global password",
+         {"VaultrixData_4.PDB", "D", 0, 0, 2},
+         false,
+         false,
+         "Bearbeitbar, (2 Eintr.)"},
+        {"own password",
+         {"VaultrixData_5.PDB", "E", 0, 0, 4, FCC("!BF!"), 6},
+         true,
+         false,
          "Lokales Pw."},
-        {"never protected", {"VaultrixData_6.PDB", "F", 0, storeNotProtected, 1}, true, false,
+        {"never protected",
+         {"VaultrixData_6.PDB", "F", 0, storeNotProtected, 1},
+         true,
+         false,
          "Bearbeitbar, (1 Eintr.)"},
         {"empty", {"VaultrixData_7.PDB", "G", 0, 0, 0}, false, false, "(Leer)"},
-        {"view-only", {"VaultrixData_8.PDB", "H", 0, storeViewOnly, 2}, false, false,
+        {"view-only",
+         {"VaultrixData_8.PDB", "H", 0, storeViewOnly, 2},
+         false,
+         false,
          "Anzeigbar, (2 Eintr.)"},
     };
     for (const StatusCase& c : cases) {
@@ -150,9 +171,8 @@ TEST_F(MainScreenTest, NewScanResetsTheCountsEvenWhenItBeginsWithTheSyncTimeFile
     int32_t size = 0;
     EXPECT_EQ(SAFE_MainFilter(0, volDocuments, "!", "Vaultrix_SyncTime", 0, 0, 0, 0, &extra, &size),
               0);
-    EXPECT_EQ(SAFE_MainFilter(1, volDocuments, "!", "VaultrixData_1.PDB", 0, 0, 0, 0, &extra,
-                              &size),
-              1);
+    EXPECT_EQ(
+        SAFE_MainFilter(1, volDocuments, "!", "VaultrixData_1.PDB", 0, 0, 0, 0, &extra, &size), 1);
     EXPECT_EQ(state.categoryCounts[kCategoryCount], 1);
     EXPECT_EQ(state.categoryCounts[3], 1);
     ASSERT_EQ(size, 36);
@@ -167,16 +187,14 @@ TEST_F(MainScreenTest, ExtraDataHoldsTheNameCutTo31AndThePageFlag) {
     SAFE_State().lastScanRow = -1;
     const void* extra = nullptr;
     int32_t size = 0;
-    ASSERT_EQ(SAFE_MainFilter(0, volDocuments, "!", "VaultrixData_1.PDB", 0, 0, 0, 0, &extra,
-                              &size),
-              1);
+    ASSERT_EQ(
+        SAFE_MainFilter(0, volDocuments, "!", "VaultrixData_1.PDB", 0, 0, 0, 0, &extra, &size), 1);
     MainRowExtra got{};
     std::memcpy(&got, extra, sizeof got);
     EXPECT_EQ(std::string(got.name), std::string(31, 'N'));
     EXPECT_EQ(got.pageFlag, 1);
-    ASSERT_EQ(SAFE_MainFilter(1, volDocuments, "!", "VaultrixData_2.PDB", 0, 0, 0, 0, &extra,
-                              &size),
-              1);
+    ASSERT_EQ(
+        SAFE_MainFilter(1, volDocuments, "!", "VaultrixData_2.PDB", 0, 0, 0, 0, &extra, &size), 1);
     EXPECT_EQ(static_cast<const MainRowExtra*>(extra)->pageFlag, 0);
 }
 
