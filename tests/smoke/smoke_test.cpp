@@ -257,6 +257,10 @@ TEST_F(SmokeTest, RealWindowShowsAboutTextAndClosesCleanly) {
     EXPECT_GT(aboutChange.top, 0) << "the menu bar is still shown";
     EXPECT_NEAR(aboutChange.left, main.width - aboutChange.right, 4) << "the viewer is centred";
     EXPECT_NEAR(aboutChange.top, main.height - aboutChange.bottom, 4) << "the viewer is centred";
+    // The text viewer is a large dialog (most of a 640 x 400 window), far
+    // larger than an alert that would only say the text is missing.
+    EXPECT_GT(aboutChange.right - aboutChange.left, main.width / 2) << "no text viewer";
+    EXPECT_GT(aboutChange.bottom - aboutChange.top, main.height * 3 / 4) << "no text viewer";
 
     // Escape closes the viewer and the main screen is shown as before.
     ASSERT_EQ(xdo({"key", "Escape"}), 0);
