@@ -168,6 +168,9 @@ const std::string& home_with(int stores) {
         std::fprintf(stderr, "preparing %d stores failed (status %d)\n", stores, status);
         std::abort();
     }
+    // A user's stores are seldom seconds old: wait until the new files'
+    // stamps are settled, as they are at any later start.
+    usleep(useconds_t(kFileStampSettleMs) * 1000 + 100000);
     return homes().emplace(stores, templ).first->second;
 }
 
