@@ -29,6 +29,23 @@ uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char*
                         FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
                         int32_t* entries);
 
+// What the main screen's list shows of a store file: whether it has records
+// at all, the category and private mark of record 0, the display name (at
+// most 31 characters) and whether its layout is a page layout (the tag
+// after #FM# begins with '!').
+struct StoreListFacts {
+    bool hasRecords;
+    uint16_t category;
+    bool isPrivate;
+    char name[32];
+    uint16_t pageFlag;
+};
+
+// Reads the list facts of a store file into *out (cleared first). Like
+// SAFE_StoreInfo it remembers them by the file's stamp, so an unchanged
+// store is not opened again. False when the file cannot be opened.
+bool SAFE_StoreListing(int16_t volume, const char* dir, const char* file, StoreListFacts* out);
+
 // The display name of an open store (at most size - 1 characters). 0, 1
 // when there is no #NM#, 0xFFFF when record 0 cannot be read.
 uint16_t SAFE_StoreName(DbRef* db, char* name, int32_t size);

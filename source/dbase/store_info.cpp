@@ -33,14 +33,19 @@ int32_t convert_pass() {
     return converted;
 }
 
-} // namespace
+// What SAFE_StoreInfo read of one store file.
+struct StoreFacts {
+    uint16_t result; // 0 named, 1 without #NM#
+    char name[kInfoNameSize];
+    FourCC icon, cipherId;
+    uint8_t viewOnly, global;
+    int32_t entries;
+};
 
-uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char* name,
-                        FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
-                        int32_t* entries) {
-    if (name != nullptr) name[0] = '\0';
+// Reads the facts from the store file; false when it is no readable store.
+bool read_facts(int16_t volume, const char* dir, const char* file, StoreFacts* out) {
     DbRef* db = nullptr;
-    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return 0xFFFF;
+    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return false;
     FourCC kind = 0, type = 0, creator = 0;
     StoreHeader head{};
     char text[kHeaderTextMax];
@@ -48,19 +53,103 @@ uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char*
                                &type, &creator) == errNone &&
                     kind == kDbKindPalm && SAFE_StoreTypeAccepted(type, creator) &&
                     SAFE_HeaderRead(db, &head, text, sizeof text) == errNone;
-    const int32_t count = int32_t(DB_RecordCount(db)) - 1;
+    out->entries = int32_t(DB_RecordCount(db)) - 1;
     FILE_Close(&db);
-    if (!ok) return 0xFFFF;
-    if (icon != nullptr) *icon = head.icon != 0 ? head.icon : FCC("@i00");
-    if (cipherId != nullptr) *cipherId = head.cipherId;
-    if (viewOnly != nullptr) *viewOnly = (head.flags & storeViewOnly) != 0 ? 1 : 0;
-    if (global != nullptr)
-        *global = (head.flags & storeNotProtected) == 0 && head.password.length == 0 ? 1 : 0;
-    if (entries != nullptr) *entries = count;
-    char shown[kInfoNameSize];
-    const bool named = SAFE_HeaderName(text, shown, sizeof shown) == errNone;
-    if (name != nullptr) std::memcpy(name, shown, std::strlen(shown) + 1);
-    return named ? 0 : 1;
+    if (!ok) return false;
+    out->icon = head.icon != 0 ? head.icon : FCC("@i00");
+    out->cipherId = head.cipherId;
+    out->viewOnly = (head.flags & storeViewOnly) != 0 ? 1 : 0;
+    out->global = (head.flags & storeNotProtected) == 0 && head.password.length == 0 ? 1 : 0;
+    out->result = SAFE_HeaderName(text, out->name, sizeof out->name) == errNone ? 0 : 1;
+    return true;
+}
+
+// What was read of store files, by file stamp: the main screen asks for
+// every store on every scan and for every visible row on every redraw, and
+// a store whose file is unchanged is not opened again. Each file has one
+// place, chosen by its inode; another file that needs the place takes it.
+template <class Facts, int Slots> struct KnownFiles {
+    struct Slot {
+        FileStamp stamp;
+        Facts facts;
+        bool used;
+    };
+    Slot slots[Slots];
+
+    Slot& place_of(const FileStamp& stamp) {
+        return slots[(stamp.inode ^ (stamp.device << 7)) % Slots];
+    }
+    const Facts* find(const FileStamp& stamp) {
+        const Slot& slot = place_of(stamp);
+        return slot.used && slot.stamp == stamp ? &slot.facts : nullptr;
+    }
+    // Only a settled stamp is trusted (see FILE_StampSettled).
+    void remember(const FileStamp& stamp, const Facts& facts) {
+        if (FILE_StampSettled(stamp)) place_of(stamp) = Slot{stamp, facts, true};
+    }
+};
+
+// More places than stores anybody keeps, so that a whole scan is kept.
+constexpr int kKnownStores = 1021;
+KnownFiles<StoreFacts, kKnownStores> knownInfo;
+KnownFiles<StoreListFacts, kKnownStores> knownListing;
+
+// Reads what the list shows of a store; false when it cannot be opened.
+bool read_listing(int16_t volume, const char* dir, const char* file, StoreListFacts* out) {
+    *out = StoreListFacts{};
+    DbRef* db = nullptr;
+    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return false;
+    if (DB_RecordCount(db) > 0) {
+        out->hasRecords = true;
+        SAFE_StoreCategoryGet(db, &out->category, &out->isPrivate);
+        StoreHeader head{};
+        char text[kHeaderTextMax];
+        if (SAFE_HeaderRead(db, &head, text, sizeof text) == errNone) {
+            SAFE_HeaderName(text, out->name, sizeof out->name);
+            const char* layout = std::strstr(text, "#FM#");
+            out->pageFlag = layout != nullptr && layout[4] == '!' ? 1 : 0;
+        }
+    }
+    FILE_Close(&db);
+    return true;
+}
+
+// Looks up or reads facts of one file; a file that cannot be read now (held
+// by a writer, say) is not remembered: the next look tries again.
+template <class Facts, class Known, class Read>
+bool facts_of(Known& known, int16_t volume, const char* dir, const char* file, Facts* out,
+              Read read) {
+    FileStamp stamp;
+    const bool stamped = FILE_GetStamp(volume, dir, file, &stamp);
+    if (const Facts* found = stamped ? known.find(stamp) : nullptr) {
+        *out = *found;
+        return true;
+    }
+    if (!read(volume, dir, file, out)) return false;
+    if (stamped) known.remember(stamp, *out);
+    return true;
+}
+
+} // namespace
+
+
+uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char* name,
+                        FourCC* icon, FourCC* cipherId, uint8_t* viewOnly, uint8_t* global,
+                        int32_t* entries) {
+    if (name != nullptr) name[0] = '\0';
+    StoreFacts facts{};
+    if (!facts_of(knownInfo, volume, dir, file, &facts, read_facts)) return 0xFFFF;
+    if (icon != nullptr) *icon = facts.icon;
+    if (cipherId != nullptr) *cipherId = facts.cipherId;
+    if (viewOnly != nullptr) *viewOnly = facts.viewOnly;
+    if (global != nullptr) *global = facts.global;
+    if (entries != nullptr) *entries = facts.entries;
+    if (name != nullptr) std::memcpy(name, facts.name, std::strlen(facts.name) + 1);
+    return facts.result;
+}
+
+bool SAFE_StoreListing(int16_t volume, const char* dir, const char* file, StoreListFacts* out) {
+    return facts_of(knownListing, volume, dir, file, out, read_listing);
 }
 
 std::vector<std::string> SAFE_StoreFiles(FourCC type) {

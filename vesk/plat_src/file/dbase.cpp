@@ -437,6 +437,32 @@ Err DB_GetInfo(DbRef* db, FourCC* kind, char* name, uint16_t* attributes, uint16
     return errNone;
 }
 
+// True when the header already holds every given field: setting them would
+// change no byte, so no journal (and none of its disk flushes) is needed.
+// Callers that set their identity on every open (the template database at
+// each start) then cost no writes.
+static bool header_holds(DbRef* db, const char* name, const uint16_t* attributes,
+                  const uint16_t* version, const uint32_t* words[5]) {
+    uint8_t h[kDbHeaderSize] = {};
+    // A file opened for reading only keeps failing as before.
+    if (db->mode == fileModeRead || file_size(db) < kDbHeaderSize || !recognise(db) ||
+        !read_at(db, 0, h, kDbHeaderSize))
+        return false;
+    if (name != nullptr) {
+        size_t len = std::strlen(name);
+        if (len > size_t(kDbNameSize - 1)) len = size_t(kDbNameSize - 1);
+        if (std::memcmp(h, name, len) != 0 || h[len] != 0) return false;
+    }
+    if (attributes != nullptr &&
+        get16(h + 32) != uint16_t((get16(h + 32) & kFileBitsKept) | lib_to_file(*attributes)))
+        return false;
+    if (version != nullptr && get16(h + 34) != *version) return false;
+    static constexpr int32_t kWordAt[5] = {36, 40, 44, 60, 64};
+    for (int i = 0; i < 5; ++i)
+        if (words[i] != nullptr && get32(h + kWordAt[i]) != *words[i]) return false;
+    return true;
+}
+
 Err DB_SetInfo(DbRef* db, uint32_t reserved, const char* name, const uint16_t* attributes,
                const uint16_t* version, const uint32_t* modDate, const uint32_t* createDate,
                const uint32_t* backupDate, const FourCC* type, const FourCC* creator) {
@@ -445,6 +471,11 @@ Err DB_SetInfo(DbRef* db, uint32_t reserved, const char* name, const uint16_t* a
     DbState* st = state_of(db, &err);
     if (st == nullptr) return err;
     int32_t keep = FILE_Tell(db);
+    const uint32_t* given[5] = {createDate, modDate, backupDate, type, creator};
+    if (header_holds(db, name, attributes, version, given)) {
+        FILE_Seek(db, keep < 0 ? 0 : keep, fileSeekStart);
+        return errNone;
+    }
     // The fields change together or not at all; an empty file first gets
     // the header of a new database under the same journal.
     int32_t size = file_size(db);

@@ -104,6 +104,24 @@ struct DirListing {
     int32_t entryCount;
     char* names;        // per entry: its name, NUL, its host name, NUL
     int32_t nextOffset; // where the next name starts in names
+    // The stamp of the entry FILE_DirNext reported last (see FileStamp).
+    struct {
+        uint64_t device, inode;
+        int64_t size, modified, changed;
+        bool valid;
+    } lastStamp;
+};
+
+// One version of a host file: which file it is, its size, and when its
+// contents (modified) and its inode (changed) last changed, in nanoseconds.
+// While the stamp stays the same, what was read from the file stays true,
+// as long as the stamp was settled when it was read (FILE_StampSettled).
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
 // Progress reports of long operations: before the work, after every chunk
@@ -365,6 +383,25 @@ Err FILE_DirNext(DirListing* listing, char* name, uint32_t* size, uint32_t* date
 
 // Frees the listing held by *var and clears *var. 0.
 Err FILE_DirClose(DirListing** var);
+
+// ---- File stamps -----------------------------------------------------------
+
+// The stamp of a regular file on a host volume. False for a missing file,
+// a folder or the RAM disk.
+bool FILE_GetStamp(int16_t volume, const char* dir, const char* name, FileStamp* out);
+
+// The stamp of the entry FILE_DirNext reported last, taken by the same look
+// at the file (no further host call). False before the first entry, in the
+// drive list and for an entry that could not be examined.
+bool FILE_DirStamp(const DirListing* listing, FileStamp* out);
+
+// Whether what is read from a file with this stamp may be kept and trusted
+// for as long as the stamp stays the same. Host clocks stamp changes with a
+// coarse tick, so a change made in the same tick as the read could leave
+// the stamp as it was: only a stamp whose last change lies kFileStampSettleMs
+// in the past is settled.
+constexpr int32_t kFileStampSettleMs = 2000;
+bool FILE_StampSettled(const FileStamp& stamp);
 
 // ---- Dates and testing --------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +90,18 @@ void copy_out(char* dst, const char* src, size_t size) {
 
 bool same_text(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+FileStamp stamp_of(const struct stat& st) {
+    FileStamp s;
+    s.device = static_cast<uint64_t>(st.st_dev);
+    s.inode = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.modified = nanoseconds(st.st_mtim);
+    s.changed = nanoseconds(st.st_ctim);
+    return s;
+}
+
 bool acceptable_name(const char* name) {
     std::string copy = name;
     return FILE_CheckName(volDocuments, copy.data(), false);
@@ -160,11 +173,15 @@ Err FILE_DirNext(DirListing* listing, char* name, uint32_t* size, uint32_t* date
         listing->nextOffset += static_cast<int32_t>(hostName - entry + std::strlen(hostName)) + 1;
         ++listing->nextIndex;
         uint32_t entrySize = 0, entryDate = 0, entryAttrs = fileAttrDirectory | fileAttrReadOnly;
+        listing->lastStamp.valid = false;
         if (!listing->driveListing) {
             std::string path = std::string(listing->hostPath) + hostName;
             struct stat st;
             // An entry removed since the listing opened is passed over.
             if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue;
+            const FileStamp stamp = stamp_of(st);
+            listing->lastStamp = {stamp.device, stamp.inode, stamp.size,
+                                  stamp.modified, stamp.changed, S_ISREG(st.st_mode)};
             entrySize = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size));
             entryDate = FILE_DateFromHost(st.st_mtime);
             entryAttrs = (S_ISDIR(st.st_mode) ? fileAttrDirectory : 0) |
@@ -179,6 +196,36 @@ Err FILE_DirNext(DirListing* listing, char* name, uint32_t* size, uint32_t* date
     }
     listing->atEnd = true;
     return errFileNoMoreEntries;
+}
+
+bool FILE_DirStamp(const DirListing* listing, FileStamp* out) {
+    if (!listing || !out || !listing->lastStamp.valid) return false;
+    out->device = listing->lastStamp.device;
+    out->inode = listing->lastStamp.inode;
+    out->size = listing->lastStamp.size;
+    out->modified = listing->lastStamp.modified;
+    out->changed = listing->lastStamp.changed;
+    return true;
+}
+
+bool FILE_GetStamp(int16_t volume, const char* dir, const char* name, FileStamp* out) {
+    FileGlobals* g = file_globals();
+    const FileVolume* vol = file_volume(g, volume);
+    if (!vol || !out || !name || name[0] == 0 || vol->kind == VolumeKind::ramDisk) return false;
+    std::string path;
+    struct stat st;
+    if (!file_host_path(g, volume, dir, name, path) || stat(path.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    *out = stamp_of(st);
+    return true;
+}
+
+bool FILE_StampSettled(const FileStamp& stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now) - stamp.changed >= int64_t{kFileStampSettleMs} * 1000000 &&
+           nanoseconds(now) - stamp.modified >= int64_t{kFileStampSettleMs} * 1000000;
 }
 
 Err FILE_DirClose(DirListing** var) {

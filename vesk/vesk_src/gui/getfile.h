@@ -198,6 +198,11 @@ struct GetFileState {
     bool keyMove; // the current choice comes from a key move
     int32_t redrawCounter;
     bool fromSet; // FROM shows where the chooser started
+    // What the database passes read of each file (kind, type, creator),
+    // by file stamp, so that a rescan opens only the files that changed.
+    // Lives as long as the state (tracking allocator).
+    struct GetFileKnownDb* known;
+    int32_t knownCount, knownCapacity;
 };
 
 // Runs the chooser on form formTag. exitTag (may be null) receives how the

@@ -2,6 +2,7 @@
 // sort, the list drawing and the navigation.
 #pragma once
 
+#include "vesk/plat_src/file/fileio.h"
 #include "vesk/vesk_src/gui/getfile.h"
 
 // Colour slots of GetFileState::colours.
@@ -37,6 +38,23 @@ inline int16_t gf_notify(GetFileState* st, int16_t code, intptr_t a = 0, intptr_
 // as a database. False when it cannot be opened or read.
 bool gf_db_info(const GetFileState* st, const char* name, FourCC* kind, FourCC* type,
                 FourCC* creator);
+
+// One file whose database kind, type and creator were read, and the stamp
+// it had then.
+struct GetFileKnownDb {
+    FileStamp stamp;
+    FourCC kind, type, creator;
+};
+
+// The kind, type and creator of the file with this stamp when they were
+// read before; false when they were not (or the file changed since).
+bool gf_known_db(const GetFileState* st, const FileStamp& stamp, FourCC* kind, FourCC* type,
+                 FourCC* creator);
+// Remembers what was read of a file with this stamp, when the stamp is
+// settled (a file that changes now could keep its stamp). Replaces what was
+// known of the same file; nothing is kept when memory runs out.
+void gf_remember_db(GetFileState* st, const FileStamp& stamp, FourCC kind, FourCC type,
+                    FourCC creator);
 
 // ---- Entry store (getfile_store.cpp) --------------------------------------
 

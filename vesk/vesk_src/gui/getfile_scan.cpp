@@ -84,23 +84,30 @@ uint32_t entry_flags_from(uint32_t attributes) {
     return f;
 }
 
-bool database_type(GetFileState* st, const char* name, FourCC* type, FourCC* creator) {
+// The type and creator of a database file; false when it is none. A file
+// whose stamp is unchanged since an earlier scan read it is not opened
+// again (stamp may be null: the file is read).
+bool database_type(GetFileState* st, const char* name, const FileStamp* stamp, FourCC* type,
+                   FourCC* creator) {
     FourCC kind = 0;
-    return gf_db_info(st, name, &kind, type, creator) && kind != 0;
+    if (stamp && gf_known_db(st, *stamp, &kind, type, creator)) return kind != 0;
+    if (!gf_db_info(st, name, &kind, type, creator)) return false;
+    if (stamp) gf_remember_db(st, *stamp, kind, *type, *creator);
+    return kind != 0;
 }
 
 // Whether a file entry belongs to the pass.
-bool pass_takes(GetFileState* st, const Pass& p, const char* name) {
+bool pass_takes(GetFileState* st, const Pass& p, const char* name, const FileStamp* stamp) {
     if (p.pattern) {
         if ((p.pattern >> 24) == '.') return gf_name_matches(name, p.pattern);
         // Other patterns name a database type or creator.
         FourCC type = 0, creator = 0;
-        return database_type(st, name, &type, &creator) &&
+        return database_type(st, name, stamp, &type, &creator) &&
                (type == p.pattern || creator == p.pattern);
     }
     if (!p.database) return true;
     FourCC type = 0, creator = 0;
-    if (!database_type(st, name, &type, &creator)) return false;
+    if (!database_type(st, name, stamp, &type, &creator)) return false;
     return (p.type == 0 || type == p.type) && (p.creator == 0 || creator == p.creator);
 }
 
@@ -186,9 +193,11 @@ void list_passes(GetFileState* st) {
                 break;
             }
             ++read;
+            FileStamp stamp;
+            const bool stamped = FILE_DirStamp(listing, &stamp);
             if (attributes & fileAttrDirectory) {
                 if (p != 0) continue;
-            } else if (!pass_takes(st, passes[p], name)) {
+            } else if (!pass_takes(st, passes[p], name, stamped ? &stamp : nullptr)) {
                 continue;
             }
             take_entry(st, &row, name, size, attributes);

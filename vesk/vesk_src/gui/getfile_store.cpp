@@ -110,8 +110,43 @@ void gf_store_free(GetFileState* st) {
     gf_store_clear(st);
     if (st->index) MEM_Free(&st->index, 0, kSrc, __LINE__);
     if (st->blob) MEM_Free(&st->blob, 0, kSrc, __LINE__);
+    if (st->known) MEM_Free(&st->known, 0, kSrc, __LINE__);
     st->indexCapacity = 0;
     st->blobCapacity = 0;
+    st->knownCount = 0;
+    st->knownCapacity = 0;
+}
+
+bool gf_known_db(const GetFileState* st, const FileStamp& stamp, FourCC* kind, FourCC* type,
+                 FourCC* creator) {
+    for (int32_t i = 0; i < st->knownCount; i++) {
+        const GetFileKnownDb& k = st->known[i];
+        if (!(k.stamp == stamp)) continue;
+        if (kind) *kind = k.kind;
+        if (type) *type = k.type;
+        if (creator) *creator = k.creator;
+        return true;
+    }
+    return false;
+}
+
+void gf_remember_db(GetFileState* st, const FileStamp& stamp, FourCC kind, FourCC type,
+                    FourCC creator) {
+    if (!FILE_StampSettled(stamp)) return;
+    int32_t at = 0;
+    while (at < st->knownCount && (st->known[at].stamp.device != stamp.device ||
+                                   st->known[at].stamp.inode != stamp.inode))
+        at++;
+    if (at == st->knownCapacity) {
+        const int32_t capacity = st->knownCapacity + kIndexStep;
+        const int32_t bytes = capacity * static_cast<int32_t>(sizeof(GetFileKnownDb));
+        if (st->known ? MEM_Realloc(&st->known, bytes, 0, false, 0, kSrc, __LINE__) != 0
+                      : MEM_Alloc(&st->known, bytes, 0, false, 0, kSrc, __LINE__) != 0)
+            return;
+        st->knownCapacity = capacity;
+    }
+    st->known[at] = GetFileKnownDb{stamp, kind, type, creator};
+    if (at == st->knownCount) st->knownCount++;
 }
 
 bool gf_store_add(GetFileState* st, uint32_t flags, uint32_t size, const char* name,
