@@ -191,6 +191,8 @@ struct Seen {
     std::vector<std::string> firstRows;   // row 0 after each scan
     std::vector<std::string> chosenFiles; // notice 100 names
     std::function<void(GetFileState*)> beforeScan;
+    int16_t fileAnswer = 0;    // the answer to notice 100
+    int32_t selectOnScan = -1; // the row a finished scan selects, -1 none
 };
 
 Seen* seen = nullptr;
@@ -205,8 +207,12 @@ int16_t record_action(FourCC, Form*, GetFileState* state, FourCC*, int16_t code,
         const char* n = nullptr;
         seen->firstRows.push_back(
             GUI_GetFileEntry(state, 0, nullptr, nullptr, &n, nullptr, nullptr) ? n : "");
+        if (seen->selectOnScan >= 0) state->selection = seen->selectOnScan;
     }
-    if (code == gfNoticeFile) seen->chosenFiles.push_back(reinterpret_cast<const char*>(d));
+    if (code == gfNoticeFile) {
+        seen->chosenFiles.push_back(reinterpret_cast<const char*>(d));
+        return seen->fileAnswer;
+    }
     return 0;
 }
 
@@ -367,6 +373,23 @@ TEST_F(GetFileDialogTest, ChoosingAFileReportsItAndFillsTheName) {
     ASSERT_EQ(record.chosenFiles.size(), 1u);
     EXPECT_EQ(record.chosenFiles[0], "a.txt");
     EXPECT_EQ(selectionAfter, -1);
+
+    // A tap whose report asks for a rescan keeps what the rescan selected
+    // (the main screen selects its last store that way).
+    record = Seen{};
+    record.fileAnswer = gfRescan;
+    steps({[] {
+               FormObject* list = top_object("LIST");
+               ASSERT_NE(list, nullptr);
+               const int16_t h = TXT_LineHeight(0);
+               tap_form(list->rect.left + 40, list->rect.top + h + h / 2); // row 1: a.txt
+               seen->selectOnScan = 1; // the tapped row itself
+           },
+           [&] { selectionAfter = record.state->selection; }, [] { key(vkEscape); }});
+    run(FCC("TgfA"), "/docs/", 0);
+    ASSERT_EQ(record.chosenFiles.size(), 1u);
+    EXPECT_EQ(record.scanCounts.size(), 2u) << "the answer rescanned the list";
+    EXPECT_EQ(selectionAfter, 1);
 }
 
 TEST_F(GetFileDialogTest, KeyPressCutsALongScanShort) {

@@ -37,6 +37,8 @@ constexpr auto kExitPatience = 10s;
 // picture for a while before it draws the next one.
 constexpr auto kSettleGap = 500ms;
 constexpr long kIdleTicks = 2;
+// The background of the selected row of the store list.
+constexpr uint32_t kSelectedRow = 0x0066CC;
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds patience) {
     const auto deadline = Clock::now() + patience;
@@ -198,7 +200,7 @@ class SmokeTest : public ::testing::Test {
     unsigned long window_ = 0;
 };
 
-TEST_F(SmokeTest, RealWindowShowsAboutTextAndClosesCleanly) {
+TEST_F(SmokeTest, RealWindowShowsAboutTextOpensAStoreAndClosesCleanly) {
     log_ = (screens_ / "program.log").string();
     ASSERT_TRUE(program_.start({VAULTRIX_PROGRAM}, program_env(), log_)) << VAULTRIX_PROGRAM;
 
@@ -269,6 +271,33 @@ TEST_F(SmokeTest, RealWindowShowsAboutTextAndClosesCleanly) {
     const smoke::Difference left = smoke::compare(main, back);
     EXPECT_EQ(left.pixels, 0) << "differs from the main screen in the box (" << left.left << ","
                               << left.top << ")-(" << left.right << "," << left.bottom << ")";
+
+    // A real click on the selected row (the last store, "-Vaultrix Info-",
+    // selected after every scan) opens that store in its layout, which
+    // takes the whole window.
+    int rowY = -1;
+    for (int y = 0; y < back.height && rowY < 0; ++y)
+        if (back.pixels[static_cast<size_t>(y) * back.width + back.width / 3] == kSelectedRow) rowY = y;
+    ASSERT_GE(rowY, 0) << "no row is selected on the main screen";
+    ASSERT_EQ(xdo({"mousemove", "--window", std::to_string(window_), std::to_string(back.width / 3),
+                   std::to_string(rowY + 6), "click", "1"}),
+              0);
+    const smoke::Shot view = changed_from(back, "7-info-store");
+    ASSERT_FALSE(view.empty()) << "clicking the store showed nothing";
+    const smoke::Difference viewChange = smoke::compare(back, view);
+    EXPECT_GT(viewChange.pixels, int64_t{back.width} * back.height / 4)
+        << "the record view does not fill the window";
+    EXPECT_EQ(viewChange.top, 0) << "the record view has its own title";
+
+    // Return ends the read-only view with its OK button; the main screen
+    // comes back with the store still selected.
+    ASSERT_EQ(xdo({"key", "Return"}), 0);
+    const smoke::Shot after = changed_from(view, "8-main-after-view");
+    ASSERT_FALSE(after.empty()) << "Return did not close the record view";
+    const smoke::Difference afterChange = smoke::compare(main, after);
+    EXPECT_EQ(afterChange.pixels, 0) << "differs from the main screen in the box ("
+                                     << afterChange.left << "," << afterChange.top << ")-("
+                                     << afterChange.right << "," << afterChange.bottom << ")";
 
     // The preferences are saved at shut-down only, so their file proves the
     // program went through its shut-down instead of being torn down.

@@ -486,11 +486,12 @@ int16_t chooser_handler(FourCC formTag, Form* form, uintptr_t context, void* poi
             st->tracking = false;
             st->keyMove = false;
             const int32_t row = st->selection;
+            // A tapped row is not kept selected (unless moves are reported).
+            // The selection goes before the row is reported, so that one the
+            // report makes (a rescan selecting a remembered entry) stays.
+            if (!(st->flags & gfReportMoves)) st->selection = -1;
             if (row >= 0) choose(st, row, true);
-            if (!(st->flags & gfReportMoves) && st->selection == row && row >= 0) {
-                st->selection = -1;
-                gf_draw(st);
-            }
+            if (row >= 0 && st->selection < 0) gf_draw(st);
             return 1;
         }
         return 0;
