@@ -1,0 +1,47 @@
+// What the export and import commands share: the view's entries and
+// header as the export writes them, and putting the view right afterwards.
+// Not for use outside the export and import commands.
+#pragma once
+
+#include "source/safe/safe_export_rows.h"
+#include "source/safe/safe_view.h"
+
+#include <string>
+
+// Which strings of an entry the view's form shows (ExportShown bits): the
+// title when it has an entry list, field n when it has Fld<n>.
+ExportShown SAFE_ExportShown(const SafeView* view);
+
+// Whether the view's store holds plain text now (a suspend may have
+// enciphered it behind the view's back; nothing is exported or imported
+// then).
+bool SAFE_ExportStorePlain(const SafeView* view);
+
+// The list position selected in the view (0 in a page layout, which shows
+// its one entry; -1 when nothing is selected).
+int32_t SAFE_ExportSelection(const SafeView* view);
+
+// Selects list position p in the view (and its popup trigger) and shows
+// that entry.
+void SAFE_ExportSelectAndShow(SafeView* view, int32_t p);
+
+// The store's name as the view's title shows it (at most 24 characters,
+// longer ones cut with "..."), into name (at least 25 bytes). False when
+// the header cannot be read.
+bool SAFE_ExportStoreName(const SafeView* view, char* name, int32_t size);
+
+// The header line: the store's name as in the view's title and the ten
+// labels as the form shows them (a label the form lacks as the header
+// holds it). Appended to out. False when the header cannot be read.
+bool SAFE_ExportHeaderLine(const SafeView* view, std::string* out);
+
+// Gives sink the lines the export writes: the header line, then the line of
+// the entry at list position `entry`, or with entry -1 those of every entry
+// in list order. 0; 0xFFFF when sink stopped or the header cannot be read;
+// a database error.
+Err SAFE_ExportLines(const SafeView* view, int32_t entry, const ExportLineSink& sink);
+
+// Steps of an import after the rows are read: the entries refilled into the
+// list and the entry at position p (or, with p out of range, the last one)
+// selected and shown.
+void SAFE_ExportAfterImport(SafeView* view, int32_t p);

@@ -1,0 +1,176 @@
+// Exporting from the record view to a CSV file: the exact bytes, the file's
+// rights, the overwrite question, an export that fails part-way, and a
+// standard CSV reader on the result.
+#include "tests/export/export_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace exporttest {
+namespace {
+
+// Entries of a list store whose layout (LST3) shows fields 1 to 3 and keeps
+// the memo (field 10); fields 4 to 9 hold text the form does not show.
+std::vector<std::string> flyer_entries() {
+    return {"Condor#DE#4711#keine#x4#x5#x6#x7#x8#x9#Gold bis 2027",
+            "Lufthansa#LH#992 113#Meilen verfallen#q4###q7###Senator",
+            "Swiss#LX#A-17########"};
+}
+
+std::string flyer_header() {
+    return header_text("Vielflieger", "LST3", {"Airline", "Nummer", cp1252("Einschränkungen")});
+}
+
+// What the export of the whole flyer store must write, worked out by hand:
+// the name and ten labels, then per entry its title, the three fields the
+// layout shows, six empty columns and the memo.
+const char kFlyerCsv[] =
+    "\"Vielflieger\",\"Airline\",\"Nummer\",\"Einschr\xe4nkungen\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
+    "\"Condor\",\"DE\",\"4711\",\"keine\",\"\",\"\",\"\",\"\",\"\",\"\",\"Gold bis 2027\"\n"
+    "\"Lufthansa\",\"LH\",\"992 113\",\"Meilen verfallen\",\"\",\"\",\"\",\"\",\"\",\"\",\"Senator\"\n"
+    "\"Swiss\",\"LX\",\"A-17\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
+
+TEST_F(ExportTest, StoreExportOfThreeListEntriesWritesFourExactLinesReadableByOwnerOnly) {
+    make(kStoreA, flyer_header(), flyer_entries());
+    Script script;
+    export_steps(script, "LST3", "FSto", "fDUN");
+    ASSERT_TRUE(run_view(kStoreA, script));
+
+    const std::string path = root_path(kCsvName);
+    EXPECT_EQ(read_host_file(path), std::string(kFlyerCsv));
+    EXPECT_EQ(file_mode(path), mode_t(0600));
+    EXPECT_FALSE(std::filesystem::exists(path + kExportWorkSuffix));
+}
+
+TEST_F(ExportTest, EntryExportWritesTheHeaderAndTheSelectedEntryOnly) {
+    make(kStoreA, flyer_header(), flyer_entries());
+    Script script;
+    // The second entry is the one shown.
+    script.on("LST3", [](Form* f) {
+        GUI_ControlSetValue(GUI_ObjectFind(f, FCC("List")), 1);
+        FormObject* list = GUI_ObjectFind(f, FCC("List"));
+        GUI_FormSendMessage(f, formMsgControl, intptr_t(list->tag), intptr_t(list),
+                            intptr_t(list->kind), -1, -1);
+    });
+    export_steps(script, "LST3", "FItm", "fDUN");
+    ASSERT_TRUE(run_view(kStoreA, script));
+
+    const std::string all = kFlyerCsv;
+    const size_t first = all.find('\n') + 1;
+    const size_t second = all.find('\n', first) + 1;
+    const size_t third = all.find('\n', second) + 1;
+    EXPECT_EQ(read_host_file(root_path(kCsvName)),
+              all.substr(0, first) + all.substr(second, third - second));
+}
+
+TEST_F(ExportTest, RefusingTheOverwriteLeavesTheFileAndConfirmingReplacesItPrivately) {
+    make(kStoreA, flyer_header(), flyer_entries());
+    const std::string path = root_path(kCsvName);
+    write_host_file(path, "old contents\n");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+
+    Script refuse;
+    refuse.on("LST3", [](Form* f) { menu_command(f, "FSto"); });
+    refuse.on("fSTO", [](Form*) { pwtest::press_enter(); });
+    refuse.on("iSav", [](Form* f) { pwtest::click(f, "OKAY"); });
+    refuse.on("iExi", [](Form*) { pwtest::press_escape(); });
+    refuse.on("LST3", [](Form* f) { pwtest::click(f, "OKAY"); });
+    ASSERT_TRUE(run_view(kStoreA, refuse));
+    EXPECT_EQ(read_host_file(path), "old contents\n");
+    EXPECT_EQ(file_mode(path), mode_t(0644));
+
+    Script confirm;
+    confirm.on("LST3", [](Form* f) { menu_command(f, "FSto"); });
+    confirm.on("fSTO", [](Form*) { pwtest::press_enter(); });
+    confirm.on("iSav", [](Form* f) { pwtest::click(f, "OKAY"); });
+    confirm.on("iExi", [](Form* f) {
+        // The question names the file.
+        EXPECT_NE(alert_message(f).find(kCsvName), std::string::npos);
+        pwtest::press_enter();
+    });
+    confirm.on("fDUN", [](Form*) { pwtest::press_enter(); });
+    confirm.on("LST3", [](Form* f) { pwtest::click(f, "OKAY"); });
+    ASSERT_TRUE(run_view(kStoreA, confirm));
+    EXPECT_EQ(read_host_file(path), std::string(kFlyerCsv));
+    EXPECT_EQ(file_mode(path), mode_t(0600));
+}
+
+TEST_F(ExportTest, AnExportThatFailsPartWayLeavesTheOldFileAndSaysSo) {
+    make(kStoreA, flyer_header(), flyer_entries());
+    const std::string path = root_path(kCsvName);
+    // The write of the lines, making them durable, putting the file in place.
+    for (int32_t failingWrite : {0, 1, 2}) {
+        SCOPED_TRACE(failingWrite);
+        write_host_file(path, "old contents\n");
+        Script script;
+        script.on("LST3", [](Form* f) { menu_command(f, "FSto"); });
+        script.on("fSTO", [](Form*) { pwtest::press_enter(); });
+        script.on("iSav", [](Form* f) { pwtest::click(f, "OKAY"); });
+        script.on("iExi", [failingWrite](Form*) {
+            FILE_FaultInject(failingWrite);
+            pwtest::press_enter();
+        });
+        script.on("fErr", [](Form* f) {
+            FILE_FaultInject(-1);
+            EXPECT_NE(alert_message(f).find(kCsvName), std::string::npos);
+            pwtest::press_enter();
+        });
+        script.on("LST3", [](Form* f) { pwtest::click(f, "OKAY"); });
+        ASSERT_TRUE(run_view(kStoreA, script));
+        EXPECT_EQ(read_host_file(path), "old contents\n");
+    }
+}
+
+TEST_F(ExportTest, CancellingTheConfirmationOrTheChooserWritesNothing) {
+    make(kStoreA, flyer_header(), flyer_entries());
+    Script script;
+    script.on("LST3", [](Form* f) { menu_command(f, "FSto"); });
+    script.on("fSTO", [](Form*) { pwtest::press_escape(); });
+    script.on("LST3", [](Form* f) { menu_command(f, "FItm"); });
+    script.on("fITM", [](Form*) { pwtest::press_enter(); });
+    script.on("iSav", [](Form* f) {
+        EXPECT_EQ(text_of(f, "NAME"), kCsvName);
+        pwtest::click(f, "CANC");
+    });
+    script.on("LST3", [](Form* f) { pwtest::click(f, "OKAY"); });
+    ASSERT_TRUE(run_view(kStoreA, script));
+    EXPECT_FALSE(std::filesystem::exists(root_path(kCsvName)));
+}
+
+// Runs Python's csv module (default dialect) on a file; the rows with their
+// values separated by 0x1F and rows by 0x1E, bytes as in the file.
+std::string python_csv_rows(const std::string& path) {
+    const std::string command =
+        "python3 -c \"import csv,sys; "
+        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='latin-1'))); "
+        "sys.stdout.buffer.write(chr(30).join(chr(31).join(r) for r in rows).encode('latin-1'))\" '" +
+        path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "<python3 did not start>";
+    std::string out;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "<python3 failed: " + out + ">";
+}
+
+TEST_F(ExportTest, AStandardCsvReaderReadsTheExportedValues) {
+    // Commas, blanks, a semicolon and a character above 127 inside values:
+    // all stand between the quotes.
+    const std::string memo = cp1252("Zugang über Tür 3, dann links");
+    make(kStoreA, header_text("Web, privat", "LST3", {"URL", "Login", "Passwort"}),
+         {"Bank; Giro#https://bank.example/login#max.muster#p4ss, w0rd#######" + memo});
+    Script script;
+    export_steps(script, "LST3", "FSto", "fDUN");
+    ASSERT_TRUE(run_view(kStoreA, script));
+
+    const std::string expected =
+        "Web, privat\x1fURL\x1fLogin\x1fPasswort\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1e"
+        "Bank; Giro\x1fhttps://bank.example/login\x1fmax.muster\x1fp4ss, w0rd\x1f\x1f\x1f\x1f\x1f\x1f\x1f" +
+        memo;
+    EXPECT_EQ(python_csv_rows(root_path(kCsvName)), expected);
+}
+
+} // namespace
+} // namespace exporttest
