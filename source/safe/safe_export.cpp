@@ -32,6 +32,7 @@ struct FileChoice {
     int16_t volume = volDocuments;
     char path[kGfPathSize] = "/";
     char name[kGfNameSize] = "";
+    char file[kGfNameSize] = ""; // the file an open dialog has selected
 };
 
 // The save dialog's name field: preset when the form opens, read back when
@@ -99,15 +100,32 @@ void export_to_file(SafeView* view, bool wholeStore) {
         GUI_AlertCustom(FCC("fErr"), 0, choice.name);
 }
 
-// Asks for the file to import from (or to delete). The end tag, or 0 when
-// the chooser could not run.
+// The open dialog's choice: the file under the selection, as every move
+// and every tap reports it. A folder, or a new listing, leaves no file
+// chosen.
+int16_t load_action(FourCC, Form*, GetFileState* state, FourCC*, int16_t code, intptr_t,
+                    intptr_t, intptr_t, intptr_t d, intptr_t, intptr_t) {
+    FileChoice* choice = reinterpret_cast<FileChoice*>(state->unused);
+    if (choice == nullptr) return 0;
+    if (code == gfNoticeFile)
+        STR_CopyN(choice->file, reinterpret_cast<const char*>(d), kGfNameSize);
+    else if (code == gfNoticeDir || code == gfNoticeScanning)
+        choice->file[0] = '\0';
+    return 0;
+}
+
+// Asks for the file to import from (or to delete); its name is left in
+// choice->name. The end tag, or 0 when the chooser could not run.
 FourCC choose_import_file(FileChoice* choice) {
     FourCC end = 0;
     const Err err = GUI_DialogGetFile(FCC("iLod"), &end, &choice->volume, choice->path,
                                       choice->name,
-                                      {{gfTagFlags, kLoadFlags},
+                                      {{gfTagAction, &load_action},
+                                       {gfTagUnused, choice},
+                                       {gfTagFlags, kLoadFlags},
                                        {gfTagPatternB, FCC("PUBL")},
                                        {gfTagPatternA, FCC(".TXT")}});
+    STR_CopyN(choice->name, choice->file, kGfNameSize);
     return err == errNone ? end : 0;
 }
 
