@@ -347,7 +347,7 @@ TEST_F(StoreDialogs, TemplateWithoutStoreNameIsTakenWholeAsHeader) {
     EXPECT_EQ(rows[0].icon, FCC("@i02"));
 }
 
-TEST_F(StoreDialogs, InteractiveCreationChoosesDescribesAndHandsTheStoreToTheRecordView) {
+TEST_F(StoreDialogs, InteractiveCreationChoosesDescribesAndOpensTheStoreInItsLayout) {
     press_escape(); // dDef
     ASSERT_EQ(SAFE_TemplatesInstall(), 0);
     for (const StoreRow& r : stores()) ASSERT_EQ(std::remove((app_folder() + r.file).c_str()), 0);
@@ -364,10 +364,19 @@ TEST_F(StoreDialogs, InteractiveCreationChoosesDescribesAndHandsTheStoreToTheRec
         GUI_ControlSetText(GUI_ObjectFind(top, FCC("NAME")), 0, "Meine Logins");
         press_escape();
     });
-    // Until the record view exists, opening the new store says so.
+    // The new store opens in its layout, asking first for its first entry.
     script.add([](Form* top) {
-        ASSERT_EQ(top->tag, FCC("nAvl"));
+        ASSERT_EQ(top->tag, FCC("RenI"));
+        FormObject* name = GUI_ObjectFind(top, FCC("NAME"));
+        GUI_FormSetFocus(top, 1, name->tag);
+        GUI_ControlSetValue(name, 3);
+        type_text("Bank");
         press_enter();
+    });
+    script.add([](Form* top) {
+        ASSERT_EQ(top->tag, FCC("PASS"));
+        EXPECT_EQ(pwtest::object_text(top, "Lab1"), "URL");
+        click_object(top, "OKAY");
     });
     script.start();
     EXPECT_EQ(SAFE_StoreCreate(-1, 0, 0, nullptr, nullptr), 0);
@@ -375,8 +384,8 @@ TEST_F(StoreDialogs, InteractiveCreationChoosesDescribesAndHandsTheStoreToTheRec
     const std::vector<StoreRow> rows = stores();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].headerText.rfind("#NM#Meine Logins#BT#Notizen#FM#PASS#L1#URL#L2#Login", 0), 0u);
+    EXPECT_EQ(rows[0].entries, 1);
     EXPECT_EQ(std::string(SAFE_Prefs().lastStore), rows[0].file);
-    EXPECT_TRUE(repo_has("Not available yet"));
 }
 
 TEST_F(StoreDialogs, ImportedStoreOffersItsPasswordAsGlobalPassword) {

@@ -18,8 +18,8 @@ namespace {
 // The gap between two rows: a little more room on taller windows.
 const std::string kGap = "Parh 80 /";
 // The lowest place a field may reach: above the row of buttons, whose
-// height is a line and a little.
-const std::string kBottom = "Parh Fnth - 8 -";
+// height is a line and a little (and at least 11 units).
+const std::string kBottom = "Parh Fnth - 10 -";
 // The buttons' row along the bottom edge.
 const std::string kButtonTop = "Bot@ Parh 3 -";
 const std::string kButtonSize = "Auto 16 + Auto 2 +";
@@ -61,9 +61,11 @@ void label(Writer& w, int n, const std::string& rect, bool editable) {
                       editable ? "Undr" : "Nedt", editable ? "" : "Nfrm"});
 }
 
-void field(Writer& w, int n, const std::string& rect, bool editable, bool multiLine) {
+// A value field; a multi-line one may scroll by its own bar.
+void field(Writer& w, int n, const std::string& rect, bool editable, bool multiLine,
+           bool scrollBar = false) {
     w.object("FELD", {"Tagg " + numbered("Fld", n), "Rect " + rect, "Maxc 4000",
-                      multiLine ? "Mlin" : "", editable ? "" : "Nedt"});
+                      multiLine ? "Mlin" : "", scrollBar ? "Bscr" : "", editable ? "" : "Nedt"});
 }
 
 // The view-only switch in the title row, at the right.
@@ -73,16 +75,22 @@ void lock_button(Writer& w) {
 
 // Arrow buttons that scroll a multi-line field by pages, stacked at the
 // right of it.
+// They hide when the window leaves the field less than two lines: there
+// is nothing to page through then, and no room for them.
 void scroll_buttons(Writer& w, const std::string& target) {
-    w.object("REPT", {"Tagg ScUp", "Rect Rgt@ Parw 4 - Tagt " + target + " 12 11", "Font 3",
-                      "Text \"\\x08\"", "Scup " + target});
-    w.object("REPT", {"Tagg ScDn", "Rect Rgt@ Parw 4 - Bot@ Tagb " + target + " 12 11", "Font 3",
-                      "Text \"\\x07\"", "Scdn " + target});
+    const std::string tooShort = "Tagh " + target + " Fnth 2 * < Hide ? ";
+    w.object("REPT", {"Tagg ScUp",
+                      "Rect Rgt@ Parw 4 - " + tooShort + "Tagt " + target + " : 12 10",
+                      "Imag @SUp", "Scup " + target});
+    w.object("REPT", {"Tagg ScDn",
+                      "Rect Rgt@ Parw 4 - " + tooShort + "Bot@ Tagb " + target + " : 12 10",
+                      "Imag @SDn", "Scdn " + target});
 }
 
 // The memo of list layouts: kept with the entry, edited in its own form.
-void hidden_memo(Writer& w) {
-    w.object("FELD", {"Tagg FldA", "Rect 0 0 1 1", "Maxc 4000", "Mlin", "Nonu", "Ovlp", "Nprv"});
+void hidden_memo(Writer& w, bool editable) {
+    w.object("FELD", {"Tagg FldA", "Rect 0 0 1 1", "Maxc 4000", "Mlin", editable ? "" : "Nedt",
+                      "Nonu", "Ovlp", "Nprv"});
 }
 
 void button(Writer& w, const std::string& tag, const std::string& rect, const std::string& text,
@@ -109,26 +117,50 @@ void memo_button(Writer& w) {
 
 // ---- Arrangements of the fields -----------------------------------------------
 
-// Rows of a label beside its field. The labels start at `left`, the first
-// row at `firstTop`; the label column is at most `labelWidth` wide; the
-// fields reach the right edge. The last field is multi-line down to the
-// buttons when `lastFills`, with scroll buttons when `lastScrolls`.
-void rows_beside(Writer& w, int count, const std::string& left, const std::string& firstTop,
-                 const std::string& labelWidth, bool editable, bool lastFills, bool lastScrolls) {
+// `a` when the condition's value is not 0, else `b`.
+std::string choose(const std::string& condition, const std::string& a, const std::string& b) {
+    return condition + " " + a + " ? " + b + " :";
+}
+
+// How rows of a label and its field are laid out.
+struct Rows {
+    std::string left;       // the labels' left edge
+    std::string firstTop;   // the first row's top
+    std::string labelWidth; // the label column beside the fields
+    // When not empty: the labels stand beside their fields only while this
+    // is not 0, and above them (as wide as `fullWidth`) otherwise.
+    std::string besideFits;
+    std::string fullWidth;
+    bool lastFills = false;   // the last field is multi-line down to the buttons
+    bool lastScrolls = false; // ... with scroll buttons at its right
+};
+
+// Rows of a label beside (or above) its field, one per field.
+void rows_beside(Writer& w, int count, const Rows& r, bool editable) {
+    const bool flexible = !r.besideFits.empty();
+    auto pick = [&](const std::string& beside, const std::string& above) {
+        return flexible ? choose(r.besideFits, beside, above) : beside;
+    };
     for (int n = 1; n <= count; ++n) {
-        const std::string top = n == 1 ? firstTop : "Prvb " + kGap + " +";
-        label(w, n, left + " " + top + " " + labelWidth + " Auto", editable);
-        const bool fills = lastFills && n == count;
-        const std::string rightRoom = fills && lastScrolls ? " 14 -" : "";
-        const std::string height = fills ? kBottom + " Prvt -" : "Auto";
-        field(w, n, "Prvr 3 + Prvt Parw Prvr - 7 -" + rightRoom + " " + height, editable, fills);
-        if (fills && lastScrolls) scroll_buttons(w, numbered("Fld", n));
+        const std::string top = n == 1 ? r.firstTop : "Prvb " + kGap + " +";
+        label(w, n, r.left + " " + top + " " + pick(r.labelWidth, r.fullWidth) + " Auto",
+              editable);
+        const bool fills = r.lastFills && n == count;
+        const bool scrolls = fills && r.lastScrolls;
+        const std::string rightRoom = scrolls ? " 14 -" : "";
+        const std::string height =
+            fills ? pick(kBottom + " Prvt -", kBottom + " Prvb - 2 -") : "Auto";
+        field(w, n,
+              pick("Prvr 3 +", "Prvl") + " " + pick("Prvt", "Prvb 2 +") + " " +
+                  pick("Parw Prvr - 7 -", "Prvw") + rightRoom + " " + height,
+              editable, fills);
+        if (scrolls) scroll_buttons(w, numbered("Fld", n));
     }
 }
 
 // Labels above their fields, from `firstTop` down to the buttons. A weight
 // of 1 is a single line; the multi-line fields share what is left by their
-// weights.
+// weights and scroll by their bars.
 void rows_stacked(Writer& w, const std::vector<int>& weights, const std::string& left,
                   const std::string& firstTop, const std::string& width, bool editable) {
     const int count = static_cast<int>(weights.size());
@@ -145,7 +177,7 @@ void rows_stacked(Writer& w, const std::vector<int>& weights, const std::string&
         label(w, n, left + " " + top + " " + width + " Auto", editable);
         const std::string height =
             weight == 1 ? "Auto" : times(rest, weight) + (shared > 1 ? " " + std::to_string(shared) + " /" : "");
-        field(w, n, "Prvl Prvb 2 + Prvw " + height, editable, weight > 1);
+        field(w, n, "Prvl Prvb 2 + Prvw " + height, editable, weight > 1, weight > 1);
     }
 }
 
@@ -179,26 +211,30 @@ void entry_list_left(Writer& w) {
                           kBottom + " Prvb - " + kGap + " -"});
 }
 
-// Beside the entry list: the label column is seven lines' worth, at most two
-// fifths of what the list leaves.
-std::string beside_list_label_width() {
-    return min_of("Fnth 7 *", "Parw Tagr List - 2 * 5 /");
-}
+// Beside the entry list the labels stand beside their fields in a column
+// of seven lines' worth while that is at most half of what the list leaves,
+// and above them otherwise.
+std::string beside_list_label_fits() { return "Fnth 7 * Parw Tagr List - 2 / <"; }
 
 void page(Writer& w, int count, bool editable) {
     lock_button(w);
-    rows_beside(w, count, "4", "Prvb " + kGap + " +", page_label_width(), editable, true, true);
+    Rows rows{"4", "Prvb " + kGap + " +", page_label_width(), "", "", true, true};
+    rows_beside(w, count, rows, editable);
     ok_button(w);
 }
 
 void pick_page(Writer& w, int count, bool editable) {
     lock_button(w);
-    w.object("PTRG", {"Iden 20", "Tagg Trig", "Rect 4 Prvb " + kGap + " + Parw 8 - Auto",
+    // The entry's title with the arrow right after it: room for a long
+    // title, not the whole width.
+    w.object("PTRG", {"Iden 20", "Tagg Trig",
+                      "Rect 4 Prvb " + kGap + " + " + min_of("Fnth 14 *", "Parw 8 -") + " Auto",
                       "Text \"Neuer Datensatz\""});
     w.object("LIST", {"Iden 21", "Tagg List",
                       "Rect Tagl Trig Tagb Trig Tagw Trig " + kBottom + " Tagb Trig -", "Nonu",
                       "Ovlp", "Nprv"});
-    rows_beside(w, count, "4", "Prvb " + kGap + " +", page_label_width(), editable, false, false);
+    Rows rows{"4", "Prvb " + kGap + " +", page_label_width(), "", "", false, false};
+    rows_beside(w, count, rows, editable);
     if (editable) entry_buttons(w);
     ok_button(w);
     w.line("PLST 20 to 21");
@@ -211,8 +247,14 @@ void list_layout(Writer& w, Family family, int count, bool editable) {
     switch (family) {
     case Family::List:
         entry_list_left(w);
-        rows_beside(w, count, beside, "Tagt List", beside_list_label_width(), editable,
-                    count == 1, false);
+        // A single field is a note: it takes the whole room beside the list.
+        if (count == 1)
+            rows_stacked(w, {2}, beside, "Tagt List", besideWidth, editable);
+        else
+            rows_beside(w, count,
+                        Rows{beside, "Tagt List", "Fnth 7 *", beside_list_label_fits(),
+                             besideWidth, false, false},
+                        editable);
         break;
     case Family::Multi:
         entry_list_left(w);
@@ -237,7 +279,7 @@ void list_layout(Writer& w, Family family, int count, bool editable) {
     default:
         break;
     }
-    hidden_memo(w);
+    hidden_memo(w, editable);
     if (editable) entry_buttons(w);
     ok_button(w);
     memo_button(w);
@@ -277,8 +319,10 @@ std::string form_source(const std::string& tag, bool editable) {
     if (!editable) w.line("Mntg View");
     else w.line(family == Family::Page ? "Mntg Entr" : "Mntg Entl");
     w.line(editable ? "Dflt Fld1" : "Dflt OKAY");
-    // The view puts the store's name here.
-    w.line("TITL \"Datenspeicher\"");
+    // The view puts the store's name here. Empty until then: a narrow
+    // window shows the title as a tab that a later, shorter title would not
+    // cover.
+    w.line("TITL \"\"");
     switch (family) {
     case Family::Page:
         page(w, count, editable);
