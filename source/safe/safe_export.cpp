@@ -4,7 +4,6 @@
 
 #include "source/safe/safe_export_file.h"
 #include "source/safe/safe_export_internal.h"
-#include "source/safe/safe_pending.h"
 #include "vesk/common/strings.h"
 #include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/gui/alerts.h"
@@ -152,16 +151,8 @@ void import_from_file(SafeView* view) {
     }
     if (read != ImportRead::done || !SAFE_ExportStorePlain(view)) return;
     const std::string_view text = SAFE_CsvText(bytes.data(), bytes.size());
-    SAFE_EntryFields(view, entryWriteBack);
-    ImportOutcome outcome{};
-    const int32_t before = DB_RecordCount(view->db) - 1;
-    const bool done =
-        SAFE_ImportLines(view->db, text, SAFE_CsvFirstRow(text), SAFE_ExportShown(view), &outcome) ==
-        errNone;
+    SAFE_ExportImportRows(view, text, SAFE_CsvFirstRow(text));
     SAFE_ExportWipe(&bytes);
-    // The last entry added was the one shown while the rows were read.
-    SAFE_ExportAfterImport(view, done && outcome.added > 0 ? before + outcome.added - 1
-                                                           : SAFE_ExportSelection(view));
 }
 
 } // namespace
@@ -178,11 +169,13 @@ bool SAFE_ExportCommand(SafeView* view, FourCC command) {
         import_from_file(view);
         return true;
     case FCC("XItm"):
+        SAFE_ExportToMemo(view, false);
+        return true;
     case FCC("XSto"):
-        SAFE_NotAvailable("Der Export");
+        SAFE_ExportToMemo(view, true);
         return true;
     case FCC("Impo"):
-        SAFE_NotAvailable("Der Import");
+        SAFE_ImportFromMemo(view);
         return true;
     default:
         return false;

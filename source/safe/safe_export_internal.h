@@ -41,7 +41,14 @@ bool SAFE_ExportHeaderLine(const SafeView* view, std::string* out);
 // a database error.
 Err SAFE_ExportLines(const SafeView* view, int32_t entry, const ExportLineSink& sink);
 
-// Steps of an import after the rows are read: the entries refilled into the
-// list and the entry at position p (or, with p out of range, the last one)
-// selected and shown.
-void SAFE_ExportAfterImport(SafeView* view, int32_t p);
+// The rest of an import once its text is read: the shown entry written
+// back, the rows of text from pos on added and the entries sorted
+// (SAFE_ImportLines), the list refilled, and the last entry added (or, when
+// none was, the entry selected before) shown.
+void SAFE_ExportImportRows(SafeView* view, std::string_view text, size_t pos);
+
+// XItm and XSto: the entry shown or every entry to the memo pad.
+void SAFE_ExportToMemo(SafeView* view, bool wholeStore);
+
+// Impo: the rows of a memo the user chooses into the store shown.
+void SAFE_ImportFromMemo(SafeView* view);

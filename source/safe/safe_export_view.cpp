@@ -113,7 +113,16 @@ Err SAFE_ExportLines(const SafeView* view, int32_t entry, const ExportLineSink& 
     return SAFE_ExportEntryLines(view->db, entry, 1, SAFE_ExportShown(view), sink);
 }
 
-void SAFE_ExportAfterImport(SafeView* view, int32_t p) {
+void SAFE_ExportImportRows(SafeView* view, std::string_view text, size_t pos) {
+    SAFE_EntryFields(view, entryWriteBack);
+    const int32_t before = entry_count(view);
+    ImportOutcome outcome{};
+    const bool done =
+        SAFE_ImportLines(view->db, text, pos, SAFE_ExportShown(view), &outcome) == errNone;
+    // The last entry added was the one shown while the rows were read; its
+    // position is kept while the sort moves the entries.
+    const int32_t p = done && outcome.added > 0 ? before + outcome.added - 1
+                                                : SAFE_ExportSelection(view);
     SAFE_EntryFields(view, entryRefill);
     const int32_t entries = entry_count(view);
     SAFE_ExportSelectAndShow(view, p >= 0 && p < entries ? p : entries - 1);

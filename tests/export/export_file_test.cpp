@@ -9,27 +9,6 @@
 namespace exporttest {
 namespace {
 
-// Entries of a list store whose layout (LST3) shows fields 1 to 3 and keeps
-// the memo (field 10); fields 4 to 9 hold text the form does not show.
-std::vector<std::string> flyer_entries() {
-    return {"Condor#DE#4711#keine#x4#x5#x6#x7#x8#x9#Gold bis 2027",
-            "Lufthansa#LH#992 113#Meilen verfallen#q4###q7###Senator",
-            "Swiss#LX#A-17########"};
-}
-
-std::string flyer_header() {
-    return header_text("Vielflieger", "LST3", {"Airline", "Nummer", cp1252("Einschränkungen")});
-}
-
-// What the export of the whole flyer store must write, worked out by hand:
-// the name and ten labels, then per entry its title, the three fields the
-// layout shows, six empty columns and the memo.
-const char kFlyerCsv[] =
-    "\"Vielflieger\",\"Airline\",\"Nummer\",\"Einschr\xe4nkungen\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
-    "\"Condor\",\"DE\",\"4711\",\"keine\",\"\",\"\",\"\",\"\",\"\",\"\",\"Gold bis 2027\"\n"
-    "\"Lufthansa\",\"LH\",\"992 113\",\"Meilen verfallen\",\"\",\"\",\"\",\"\",\"\",\"\",\"Senator\"\n"
-    "\"Swiss\",\"LX\",\"A-17\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
-
 TEST_F(ExportTest, StoreExportOfThreeListEntriesWritesFourExactLinesReadableByOwnerOnly) {
     make(kStoreA, flyer_header(), flyer_entries());
     Script script;

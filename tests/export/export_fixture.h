@@ -75,10 +75,21 @@ inline void menu_command(Form* form, const char* command) {
     FAIL() << "no menu command " << command;
 }
 
-// Queues the View's menu command as the handler would get it from a menu
-// (for the commands that no menu bar carries).
+// Runs a command that no menu bar carries as a menu would run it: from the
+// message pump while the view's loop waits, so that the dialogs it opens
+// see the script's next steps.
 inline void view_command(Form* form, const char* command) {
-    GUI_FormMenuCommand(form, guienv::tag4(command));
+    static Form* target;
+    static FourCC pending;
+    target = form;
+    pending = guienv::tag4(command);
+    HEADLESS().set_timer(0x7E570E01, 1, [](uint32_t) { GUI_FormMenuCommand(target, pending); });
+}
+
+// A step that lets the view's loop run a few rounds (so that whatever a
+// command was going to show would be on top by then).
+inline void let_run(Script& script) {
+    script.add([n = 0](Form*) mutable { return ++n > 5; });
 }
 
 inline std::string text_of(Form* form, const char* tag) { return pwtest::object_text(form, tag); }
@@ -88,6 +99,27 @@ inline std::string alert_message(Form* form) {
     FormObject* mess = alerttest::first_of_kind(form, FCC("MESS"));
     return mess != nullptr ? GUI_ControlText(mess) : "";
 }
+
+// Entries of a list store whose layout (LST3) shows fields 1 to 3 and keeps
+// the memo (field 10); fields 4 to 9 hold text the form does not show.
+inline std::vector<std::string> flyer_entries() {
+    return {"Condor#DE#4711#keine#x4#x5#x6#x7#x8#x9#Gold bis 2027",
+            "Lufthansa#LH#992 113#Meilen verfallen#q4###q7###Senator",
+            "Swiss#LX#A-17########"};
+}
+
+inline std::string flyer_header() {
+    return header_text("Vielflieger", "LST3", {"Airline", "Nummer", cp1252("Einschränkungen")});
+}
+
+// What the export of the whole flyer store must write, worked out by hand:
+// the name and ten labels, then per entry its title, the three fields the
+// layout shows, six empty columns and the memo.
+inline const char kFlyerCsv[] =
+    "\"Vielflieger\",\"Airline\",\"Nummer\",\"Einschr\xe4nkungen\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
+    "\"Condor\",\"DE\",\"4711\",\"keine\",\"\",\"\",\"\",\"\",\"\",\"\",\"Gold bis 2027\"\n"
+    "\"Lufthansa\",\"LH\",\"992 113\",\"Meilen verfallen\",\"\",\"\",\"\",\"\",\"\",\"\",\"Senator\"\n"
+    "\"Swiss\",\"LX\",\"A-17\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
 
 class ExportTest : public storetest::StoreGuiTest {
   protected:
