@@ -3,7 +3,9 @@
 
 #include "source/dbase/record_store.h"
 
+#include <functional>
 #include <string.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -11,6 +13,9 @@ namespace {
 // Bytes that held entries in the clear, wiped when they go.
 struct ClearBytes {
     std::vector<uint8_t> bytes;
+    ClearBytes() = default;
+    ClearBytes(ClearBytes&&) = default;
+    ClearBytes& operator=(ClearBytes&&) = default;
     ~ClearBytes() { wipe(); }
     void wipe() {
         if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
@@ -79,6 +84,62 @@ Err append_record(DbRef* db, const ClearBytes& rec) {
     return err;
 }
 
+// A hash of an entry record's title as the entry compare sees it (A-Z
+// folded), so that no title is kept in the clear for it.
+size_t title_key(const ClearBytes& rec) {
+    std::string title(reinterpret_cast<const char*>(rec.bytes.data()));
+    for (char& c : title)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const size_t key = std::hash<std::string>{}(title);
+    explicit_bzero(title.data(), title.size());
+    return key;
+}
+
+// Whether the records can be appended grouped by size without changing
+// what the sort makes of them: the sort keeps entries with equal titles in
+// the order they have in the file, so entries whose titles compare equal
+// must keep their order, which they do when they share one size. (Two
+// titles that only share a hash count as equal: that costs time, not
+// order.)
+bool groups_keep_order(const std::vector<ClearBytes>& records) {
+    std::unordered_map<size_t, size_t> sizes;
+    for (const ClearBytes& rec : records) {
+        const auto [at, added] = sizes.emplace(title_key(rec), rec.bytes.size());
+        if (!added && at->second != rec.bytes.size()) return false;
+    }
+    return true;
+}
+
+// Appends the records, each size's records inserted in one structural
+// change (a change costs a pass over the whole record list), in their
+// order within each size. 0 or a database error.
+Err append_grouped(DbRef* db, const std::vector<ClearBytes>& records) {
+    std::vector<size_t> sizes;
+    std::unordered_map<size_t, std::vector<size_t>> members;
+    for (size_t i = 0; i < records.size(); ++i) {
+        auto& group = members[records[i].bytes.size()];
+        if (group.empty()) sizes.push_back(records[i].bytes.size());
+        group.push_back(i);
+    }
+    for (size_t size : sizes) {
+        const std::vector<size_t>& group = members[size];
+        const uint16_t first = DB_RecordCount(db);
+        Err err = DB_InsertRecords(db, first, int32_t(size), uint16_t(group.size()), nullptr);
+        for (size_t k = 0; err == errNone && k < group.size(); ++k)
+            err = DB_WriteRecord(db, uint16_t(first + k), 0, int32_t(size),
+                                 records[group[k]].bytes.data());
+        if (err != errNone) return err;
+    }
+    return errNone;
+}
+
+Err append_all(DbRef* db, const std::vector<ClearBytes>& records) {
+    if (groups_keep_order(records)) return append_grouped(db, records);
+    for (const ClearBytes& rec : records)
+        if (Err err = append_record(db, rec)) return err;
+    return errNone;
+}
+
 } // namespace
 
 Err SAFE_ExportEntryLines(DbRef* db, int32_t first, int32_t count, ExportShown shown,
@@ -99,21 +160,24 @@ Err SAFE_ImportLines(DbRef* db, std::string_view text, size_t pos, ExportShown s
                      ImportOutcome* outcome) {
     *outcome = ImportOutcome{};
     if (DB_RecordCount(db) == 0) return errFail; // a store without its header record
-    Err err = DB_BeginAtomic(db);
-    if (err != errNone) return err;
+    // The rows first, so that the records can be added in few changes.
     ImportOutcome done{};
-    ClearBytes rec;
+    std::vector<ClearBytes> records;
+    const size_t room = size_t(kDbMaxRecords - DB_RecordCount(db));
     CsvRow row{};
     while (SAFE_CsvReadRow(text, &pos, &row)) {
-        if (DB_RecordCount(db) >= kDbMaxRecords) {
+        if (records.size() >= room) {
             done.storeFull = true;
             break;
         }
-        row_record(row, shown, &rec);
-        if ((err = append_record(db, rec)) != errNone) break;
-        ++done.added;
+        records.emplace_back();
+        row_record(row, shown, &records.back());
         if (!row.more) break;
     }
+    done.added = int32_t(records.size());
+    Err err = DB_BeginAtomic(db);
+    if (err != errNone) return err;
+    err = append_all(db, records);
     if (err == errNone) err = SAFE_EntriesSort(db);
     if (err != errNone) {
         DB_RollbackAtomic(db);

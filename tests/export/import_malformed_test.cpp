@@ -147,6 +147,22 @@ TEST_F(ImportInputTest, OnlyTheFieldsTheLayoutShowsAreKept) {
     EXPECT_EQ(got, std::vector<std::string>{entry("A", {"1", "2", "3", "", "", "", "", "", "", "M"})});
 }
 
+TEST_F(ImportInputTest, EntriesWithTitlesThatCompareEqualKeepTheirOrderFromTheFile) {
+    ImportRead read = ImportRead::unreadable;
+    // Of different sizes (the records are added grouped by size, which must
+    // not reorder them) and of one size.
+    const std::vector<std::string> got =
+        import(kHeader + "\"Bank\",\"1\"\n\"Zeta\"\n\"bank\",\"22\"\n\"BANK\",\"3\"\n"
+                         "\"Post\",\"a\"\n\"post\",\"b\"\n\"POST\",\"c\"\n",
+               &read);
+    const std::vector<std::string> expected = {
+        entry("Bank", {"1"}), entry("bank", {"22"}), entry("BANK", {"3"}),
+        entry("Post", {"a"}), entry("post", {"b"}),  entry("POST", {"c"}),
+        entry("Zeta", {}),
+    };
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(ImportInputTest, ImportedEntriesAreSortedAmongTheOldOnesAndAFailedImportAddsNone) {
     DbRef* db = nullptr;
     ASSERT_EQ(FILE_Open(&db, volDocuments, "!", kStore, fileModeReadWrite), 0);
