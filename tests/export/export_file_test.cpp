@@ -21,6 +21,21 @@ TEST_F(ExportTest, StoreExportOfThreeListEntriesWritesFourExactLinesReadableByOw
     EXPECT_FALSE(std::filesystem::exists(path + kExportWorkSuffix));
 }
 
+TEST_F(ExportTest, AWorkFileLeftByAnExportCutShortIsStartedAfresh) {
+    make(kStoreA, flyer_header(), flyer_entries());
+    const std::string path = root_path(kCsvName);
+    const std::string work = path + kExportWorkSuffix;
+    // Longer than the export and readable by everyone.
+    write_host_file(work, std::string(4096, 'x'));
+    ASSERT_EQ(chmod(work.c_str(), 0644), 0);
+    Script script;
+    export_steps(script, "LST3", "FSto", "fDUN");
+    ASSERT_TRUE(run_view(kStoreA, script));
+    EXPECT_EQ(read_host_file(path), std::string(kFlyerCsv));
+    EXPECT_EQ(file_mode(path), mode_t(0600));
+    EXPECT_FALSE(std::filesystem::exists(work));
+}
+
 TEST_F(ExportTest, EntryExportWritesTheHeaderAndTheSelectedEntryOnly) {
     make(kStoreA, flyer_header(), flyer_entries());
     Script script;
