@@ -3,7 +3,9 @@
 // standard CSV reader on the result.
 #include "tests/export/export_fixture.h"
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <filesystem>
 
 namespace exporttest {
@@ -89,28 +91,68 @@ TEST_F(ExportTest, RefusingTheOverwriteLeavesTheFileAndConfirmingReplacesItPriva
     EXPECT_EQ(file_mode(path), mode_t(0600));
 }
 
+// Ways an export can fail part-way: the machine stops at the write of the
+// lines, at making them durable or at putting the file in place (every
+// write from then on fails), or the disk fills up after the first bytes of
+// the lines (the writes after the full one would succeed again).
+struct Failure {
+    const char* what;
+    int32_t failingWrite; // -1: the disk fills up instead
+};
+
+void arm(const Failure& f) {
+    if (f.failingWrite >= 0) {
+        FILE_FaultInject(f.failingWrite);
+        return;
+    }
+    // A file may not grow beyond 64 bytes; the signal that would end the
+    // process is ignored, so the write just comes up short.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void disarm() {
+    FILE_FaultInject(-1);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 TEST_F(ExportTest, AnExportThatFailsPartWayLeavesTheOldFileAndSaysSo) {
     make(kStoreA, flyer_header(), flyer_entries());
     const std::string path = root_path(kCsvName);
-    // The write of the lines, making them durable, putting the file in place.
-    for (int32_t failingWrite : {0, 1, 2}) {
-        SCOPED_TRACE(failingWrite);
+    const Failure failures[] = {{"machine stops at the lines", 0},
+                                {"machine stops at making them durable", 1},
+                                {"machine stops at the rename", 2},
+                                {"disk full after 64 bytes", -1}};
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.what);
         write_host_file(path, "old contents\n");
         Script script;
         script.on("LST3", [](Form* f) { menu_command(f, "FSto"); });
         script.on("fSTO", [](Form*) { pwtest::press_enter(); });
         script.on("iSav", [](Form* f) { pwtest::click(f, "OKAY"); });
-        script.on("iExi", [failingWrite](Form*) {
-            FILE_FaultInject(failingWrite);
+        script.on("iExi", [failure](Form*) {
+            arm(failure);
             pwtest::press_enter();
         });
-        script.on("fErr", [](Form* f) {
-            FILE_FaultInject(-1);
+        // Whichever alert ends the export, the failure stops here.
+        script.add([](Form* f) {
+            if (f == nullptr || (f->tag != FCC("fErr") && f->tag != FCC("fDUN"))) return false;
+            disarm();
+            EXPECT_EQ(f->tag, FCC("fErr"));
             EXPECT_NE(alert_message(f).find(kCsvName), std::string::npos);
             pwtest::press_enter();
+            return true;
         });
         script.on("LST3", [](Form* f) { pwtest::click(f, "OKAY"); });
-        ASSERT_TRUE(run_view(kStoreA, script));
+        const bool ran = run_view(kStoreA, script);
+        disarm();
+        ASSERT_TRUE(ran);
         EXPECT_EQ(read_host_file(path), "old contents\n");
     }
 }
