@@ -1,6 +1,6 @@
 // The export and import dialogs as the user meets them, at the program's
 // first window size and at a large one: every control inside the dialog,
-// none on top of another, the texts of the Part's forms. Pictures go to
+// none on top of another, their titles and buttons. Pictures go to
 // VESK_GALLERY_DIR when it is set.
 #include "tests/export/export_fixture.h"
 #include "tests/support/db_bytes.h"
