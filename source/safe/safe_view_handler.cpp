@@ -3,6 +3,7 @@
 // template, and copying or pasting all fields at once.
 #include "source/dbase/record_store.h"
 #include "source/safe/safe_clipboard.h"
+#include "source/safe/safe_export.h"
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
 #include "source/safe/safe_pending.h"
@@ -228,15 +229,7 @@ int16_t on_menu(SafeView& v, FourCC command, FourCC* result) {
         if (!v.viewOnly) paste_fields(v);
         return 1;
     }
-    if (command == FCC("FItm") || command == FCC("FSto") || command == FCC("XItm") ||
-        command == FCC("XSto")) {
-        SAFE_NotAvailable("Der Export");
-        return 1;
-    }
-    if (command == FCC("FImp") || command == FCC("Impo")) {
-        SAFE_NotAvailable("Der Import");
-        return 1;
-    }
+    if (SAFE_ExportCommand(&v, command)) return 1;
     return 0;
 }
 
