@@ -5,7 +5,6 @@
 // stores, and the global password's re-lock and time-out around each).
 #include "source/safe/safe_mainscreen.h"
 
-#include "source/dbase/record_store.h"
 #include "source/dbase/store.h"
 #include "source/dbase/store_open.h"
 #include "source/dbase/template.h"
@@ -15,7 +14,6 @@
 #include "source/safe/safe_pending.h"
 
 #include "vesk/common/strings.h"
-#include "vesk/plat_src/file/dbase.h"
 #include "vesk/plat_src/file/fileio.h"
 #include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/gui/alerts.h"
@@ -84,26 +82,18 @@ void resource_text(char* out, int32_t size, FourCC tag, int32_t count = -1) {
 // ---- Filter -------------------------------------------------------------
 
 // Fills scanExtra from record 0 of the store and reads its category and
-// private mark. False when the file cannot be opened.
+// private mark; an unchanged store is not opened again on a rescan. False
+// when the file cannot be opened.
 bool read_store(int16_t volume, const char* path, const char* name, uint16_t* category,
                 bool* isPrivate) {
     std::memset(&scanExtra, 0, sizeof scanExtra);
-    *category = 0;
-    *isPrivate = false;
-    DbRef* db = nullptr;
-    if (FILE_Open(&db, volume, path, name, fileModeRead) != errNone) return false;
-    if (DB_RecordCount(db) > 0) {
-        SAFE_StoreCategoryGet(db, category, isPrivate);
-        StoreHeader head{};
-        char text[2048];
-        if (SAFE_HeaderRead(db, &head, text, sizeof text) == errNone) {
-            SAFE_HeaderName(text, scanExtra.name, sizeof scanExtra.name);
-            const char* layout = std::strstr(text, "#FM#");
-            scanExtra.pageFlag = layout != nullptr && layout[4] == '!' ? 1 : 0;
-        }
-    }
-    FILE_Close(&db);
-    return true;
+    StoreListFacts facts{};
+    const bool read = SAFE_StoreListing(volume, path, name, &facts);
+    *category = facts.category;
+    *isPrivate = facts.isPrivate;
+    std::memcpy(scanExtra.name, facts.name, sizeof scanExtra.name);
+    scanExtra.pageFlag = facts.pageFlag;
+    return read;
 }
 
 // ---- Actions ------------------------------------------------------------

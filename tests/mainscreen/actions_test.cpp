@@ -39,12 +39,14 @@ class MainActions : public MainScreenTest {
 };
 
 // "Neu": the template chooser, then the details of the new store, then
-// the store is handed to the record view (not in this version: nAvl). The
+// the new store opens in the record view on its template's layout. The
 // list then holds the new store, selected as the last store. A cancelled
 // chooser makes nothing.
 TEST_F(MainActions, NewStoreThroughTheTemplateChooserAndTheDetails) {
     std::vector<std::string> before, after;
-    std::string selected, detailsName;
+    std::string selected, detailsName, viewTitle;
+    std::vector<std::string> viewEntries;
+    FourCC viewForm = 0;
     Script script;
     on_main(script, [&](Form* main) {
         before = listed_files(main);
@@ -64,7 +66,20 @@ TEST_F(MainActions, NewStoreThroughTheTemplateChooserAndTheDetails) {
         GUI_ControlSetText(GUI_ObjectFind(top, tag("NAME")), 0, "Neuer Speicher");
         pwtest::press_escape(); // Escape confirms the details
     });
-    script.on("nAvl", [](Form*) { press_enter(); });
+    // A new store is empty: the record view first asks for its first entry.
+    script.on("RenI", [](Form* top) {
+        GUI_ControlSetText(GUI_ObjectFind(top, tag("NAME")), 0, "Erster Eintrag");
+        click(top, "OKAY");
+    });
+    // Whichever layout the template names: the record view is the next form.
+    script.add([&](Form* top) {
+        if (top == nullptr || top->tag == tag("Main") || top->tag == tag("RenI")) return false;
+        viewForm = top->tag;
+        viewTitle = view_title(top);
+        viewEntries = view_entries(top);
+        click(top, "OKAY");
+        return true;
+    });
     on_main(script, [&](Form* main) {
         after = listed_files(main);
         selected = selected_file(main);
@@ -76,6 +91,9 @@ TEST_F(MainActions, NewStoreThroughTheTemplateChooserAndTheDetails) {
     EXPECT_EQ(selected, SAFE_Prefs().lastStore);
     EXPECT_TRUE(store_exists(selected));
     EXPECT_EQ(display_name(selected), "Neuer Speicher");
+    EXPECT_EQ(viewForm, layout_of(selected)) << "the view runs the store's layout form";
+    EXPECT_EQ(viewTitle, "Neuer Speicher");
+    EXPECT_EQ(viewEntries, (std::vector<std::string>{"Erster Eintrag"}));
 }
 
 // "Details" on a row runs the details dialog on that store; a new name is
@@ -134,10 +152,15 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MainDelete,
 // "Öffnen" (the default) remembers the store as the last one and hands it
 // to the record view; from the next scan on its row is selected.
 TEST_F(MainActions, OpenRemembersTheLastStore) {
-    std::string selected;
+    std::string selected, title;
+    std::vector<std::string> entries;
     Script script;
     on_main(script, [](Form* main) { click_row(main, 1); }); // "Karten"
-    script.on("nAvl", [](Form*) { press_enter(); });
+    script.on("LST3", [&](Form* view) {
+        title = view_title(view);
+        entries = view_entries(view);
+        click(view, "OKAY");
+    });
     on_main(script, [](Form*) { menu_command("Cate"); });
     dismiss(script);
     on_main(script, [&](Form* main) {
@@ -145,6 +168,8 @@ TEST_F(MainActions, OpenRemembersTheLastStore) {
         close_window();
     });
     ASSERT_TRUE(run(script));
+    EXPECT_EQ(title, "Karten") << "the record view shows the store of the row";
+    EXPECT_EQ(entries, (std::vector<std::string>{"Eintrag 0"}));
     EXPECT_STREQ(SAFE_Prefs().lastStore, "VaultrixData_2.PDB");
     EXPECT_EQ(selected, "VaultrixData_2.PDB");
 }
@@ -177,23 +202,47 @@ TEST_F(MainActions, MaskedRowIsNotActedOn) {
     EXPECT_TRUE(store_exists("VaultrixData_1.PDB"));
 }
 
-// Every menu command of the main screen reaches its dialog (or, for
-// screens of later versions, the notice that says so), and the main
-// screen is back afterwards.
+// Every menu command of the main screen reaches its own dialog, which is
+// closed through its own button, and the main screen is back afterwards.
+struct MenuCase {
+    const char* command;
+    const char* form;  // the tag of the dialog it opens
+    uint32_t close;    // the dialog's button that closes it
+};
+
+const MenuCase kMenuCases[] = {
+    {"Sync", "Sync", tag("CANC")}, {"ASyn", "ASyn", tag("CANC")},
+    {"Find", "Find", tag("OKAY")}, // "Fertig"
+    {"Pref", "Pref", tag("CANC")}, {"DPrf", "DPrf", tag("CANC")},
+    {"Cate", "ECat", tag("CANC")},
+    {"Help", "TxVw", 1u},          // the text viewer's only button, "OK"
+    {"Abou", "TxVw", 1u},
+};
+
 TEST_F(MainActions, EveryMenuCommandOpensItsDialog) {
-    for (const char* command : {"Sync", "ASyn", "Find", "Pref", "DPrf", "Cate", "Help", "Abou"}) {
-        SCOPED_TRACE(command);
+    for (const MenuCase& c : kMenuCases) {
+        SCOPED_TRACE(c.command);
         FourCC seen = 0;
+        uint32_t resource = 0;
         bool back = false;
         Script script;
-        on_main(script, [command](Form*) { menu_command(command); });
-        dismiss(script, &seen);
+        on_main(script, [&c](Form*) { menu_command(c.command); });
+        script.add([&](Form* top) {
+            if (top == nullptr || top->tag == tag("Main")) return false;
+            seen = top->tag;
+            resource = top->resourceId;
+            click(top, c.close);
+            return true;
+        });
         on_main(script, [&](Form*) {
             back = true;
             close_window();
         });
         ASSERT_TRUE(run(script));
-        EXPECT_NE(seen, 0u);
+        EXPECT_EQ(seen, tag(c.form));
+        if (seen == tag("TxVw")) {
+            EXPECT_EQ(resource, 10000u) << "the library's text viewer";
+        }
         EXPECT_TRUE(back);
         // The next run starts on a fresh window state.
         restart();

@@ -170,6 +170,24 @@ inline void choose_category(int16_t item) {
     });
 }
 
+// The title of a record view's layout form, without the blanks in front
+// that keep it clear of the store's icon.
+inline std::string view_title(Form* view) {
+    const char* title = view ? GUI_FormGetTitle(view) : nullptr;
+    const std::string text = title ? title : "";
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first);
+}
+
+// The texts of the record view's entry list.
+inline std::vector<std::string> view_entries(Form* view) {
+    std::vector<std::string> entries;
+    FormObject* list = view ? GUI_ObjectFind(view, tag("List")) : nullptr;
+    for (int16_t i = 0; list != nullptr && i < list->textCount; ++i)
+        entries.emplace_back(list->texts[i] ? list->texts[i] : "");
+    return entries;
+}
+
 // Installs the templates without the ready-made stores, as a start that
 // answered dDef with "Überspringen" leaves them (the information store is
 // always made).
@@ -191,7 +209,7 @@ struct StoreSpec {
     FourCC cipherId = 0; // as stored ('!' form), 0 plain
     uint16_t localLength = 0;
     FourCC icon = 0;
-    const char* layout = "LBNK";
+    const char* layout = "LST3"; // a list layout, so that the record view opens it
     bool isPrivate = false;
 };
 
@@ -280,6 +298,20 @@ class MainScreenTest : public ::testing::Test {
         SAFE_StoreInfo(volDocuments, "!", file.c_str(), name, nullptr, nullptr, nullptr, nullptr,
                        nullptr);
         return name;
+    }
+
+    // The layout tag the store's header names after #FM#, 0 when none.
+    static FourCC layout_of(const std::string& file) {
+        DbRef* db = nullptr;
+        if (FILE_Open(&db, volDocuments, "!", file.c_str(), fileModeRead) != 0) return 0;
+        StoreHeader head{};
+        char text[2048] = "";
+        const bool read = SAFE_HeaderRead(db, &head, text, sizeof text) == 0;
+        FILE_Close(&db);
+        const char* at = read ? std::strstr(text, "#FM#") : nullptr;
+        if (at == nullptr || std::strlen(at) < 8) return 0;
+        return FourCC(uint8_t(at[4])) << 24 | FourCC(uint8_t(at[5])) << 16 |
+               FourCC(uint8_t(at[6])) << 8 | FourCC(uint8_t(at[7]));
     }
 
     static bool store_exists(const std::string& file) {

@@ -126,7 +126,8 @@ TEST_F(MainPasswords, CancelledStartupPasswordEndsTheProgram) {
 // a cancel leaves everything as it was, the password opens it.
 TEST_F(MainPasswords, AskedOnAccessBeforeAProtectedStoreIsOpened) {
     protect(prefAskOnAccess);
-    std::string statusLocked;
+    std::string statusLocked, title;
+    std::vector<std::string> entries;
     bool plainAfter = false;
     Script script;
     on_main(script, [&](Form* main) {
@@ -141,13 +142,18 @@ TEST_F(MainPasswords, AskedOnAccessBeforeAProtectedStoreIsOpened) {
     cancel(script, "PGlo");
     on_main(script, [](Form* main) { click_row(main, 0); });
     answer(script, "PGlo", kPassword);
-    script.on("nAvl", [&](Form*) {
+    script.on("LST3", [&](Form* view) {
         plainAfter = cipher_of("VaultrixData_2.PDB") == 0;
-        press_enter();
+        title = view_title(view);
+        entries = view_entries(view);
+        click(view, "OKAY");
     });
     on_main(script, [](Form*) { close_window(); });
     ASSERT_TRUE(run(script));
     EXPECT_EQ(statusLocked, "Globales Pw.");
+    EXPECT_EQ(title, "Bank");
+    EXPECT_EQ(entries, (std::vector<std::string>{"Eintrag 0", "Eintrag 1"}))
+        << "the view shows the deciphered entries";
     EXPECT_TRUE(plainAfter) << "every store under the global password was deciphered";
     EXPECT_STREQ(SAFE_Prefs().lastStore, "VaultrixData_1.PDB") << "opened after the password";
     EXPECT_TRUE(enciphered());

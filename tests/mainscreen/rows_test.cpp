@@ -179,6 +179,22 @@ TEST_F(MainScreenTest, NewScanResetsTheCountsEvenWhenItBeginsWithTheSyncTimeFile
     EXPECT_STREQ(static_cast<const MainRowExtra*>(extra)->name, "Bank");
 }
 
+// A store deleted between the listing and the filter (by a sync, say)
+// cannot be opened: it is neither listed nor counted.
+TEST_F(MainScreenTest, AStoreGoneSinceTheListingIsNotListed) {
+    make_store({"VaultrixData_1.PDB", "Bank", 3});
+    SafeState& state = SAFE_State();
+    state.lastScanRow = -1;
+    const void* extra = nullptr;
+    int32_t size = 0;
+    ASSERT_EQ(
+        SAFE_MainFilter(0, volDocuments, "!", "VaultrixData_1.PDB", 0, 0, 0, 0, &extra, &size), 1);
+    EXPECT_EQ(
+        SAFE_MainFilter(1, volDocuments, "!", "VaultrixData_9.PDB", 0, 0, 0, 0, &extra, &size), 0);
+    EXPECT_EQ(state.categoryCounts[kCategoryCount], 1);
+    EXPECT_EQ(state.categoryCounts[0], 0);
+}
+
 TEST_F(MainScreenTest, ExtraDataHoldsTheNameCutTo31AndThePageFlag) {
     StoreSpec page{"VaultrixData_1.PDB", std::string(40, 'N')};
     page.layout = "!SFA";

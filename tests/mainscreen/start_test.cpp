@@ -58,11 +58,16 @@ TEST(MainProgram, ChoicesSurviveARestart) {
         click_row(main, 1); // "Karten"
         return true;
     });
-    first.on("nAvl", [](Form*) { press_enter(); });
+    std::string opened;
+    first.on("LST3", [&opened](Form* view) {
+        opened = view_title(view);
+        click(view, "OKAY");
+    });
     on_main(first, [](Form*) { close_window(); });
     first.start();
     EXPECT_EQ(SAFE_Main(FCC("NORM"), 0, 0), 0u);
     EXPECT_TRUE(first.finished());
+    EXPECT_EQ(opened, "Karten");
 
     std::vector<std::string> files;
     std::string trigger, selected;
