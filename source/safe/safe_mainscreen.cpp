@@ -9,9 +9,10 @@
 #include "source/dbase/store_open.h"
 #include "source/dbase/template.h"
 #include "source/safe/safe_category.h"
+#include "source/safe/safe_find.h"
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
-#include "source/safe/safe_pending.h"
+#include "source/safe/safe_sync.h"
 
 #include "vesk/common/strings.h"
 #include "vesk/plat_src/file/fileio.h"
@@ -230,9 +231,7 @@ int16_t menu_command(FourCC command) {
         return gfRescan;
     case FCC("Help"):
     case FCC("Abou"):
-        // A program built without its texts says so instead of doing nothing.
-        if (GUI_ShowTextResource(command) == errTextViewerNoText)
-            SAFE_NotAvailable(command == FCC("Help") ? "Die Hilfe" : "Der Info-Text");
+        GUI_ShowTextResource(command);
         return 0;
     default:
         return 0;

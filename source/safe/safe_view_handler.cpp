@@ -6,7 +6,6 @@
 #include "source/safe/safe_export.h"
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
-#include "source/safe/safe_pending.h"
 #include "source/safe/safe_view_internal.h"
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/graphics/bitmap.h"

@@ -329,17 +329,19 @@ TEST_F(Entries, PasteThatIsCancelledOrNotAFieldsTextChangesNothing) {
               entry_bytes("Ast", {"a1", "a2", "a3", "", "", "", "", "", "", "am"}));
 }
 
-// "Als Vorlage speichern..." closes the view and saves its layout and
-// labels as a new template; export and import say they are not available.
-TEST_F(Entries, SaveAsTemplateAndTheCommandsNotAvailableYet) {
+// The export commands reach their own dialogs (cancelled here: nothing is
+// written), and "Als Vorlage speichern..." closes the view and saves its
+// layout and labels as a new template.
+TEST_F(Entries, SaveAsTemplateAndTheExportCommandsReachTheirDialogs) {
     alerttest::press_escape(); // dDef: no ready-made stores
     ASSERT_EQ(SAFE_TemplatesInstall(), 0);
     make(kFile, StoreHeader{}, kHeader, {"Ast#a1#a2#a3"});
+    const std::vector<std::string> before = record_data(kFile);
     Script script;
     script.on("LST3", [](Form* top) { menu_command(top, "FSto"); });
-    script.on("nAvl", [](Form*) { pwtest::press_enter(); });
+    script.on("fSTO", [](Form*) { pwtest::press_escape(); });
     script.on("LST3", [](Form* top) { menu_command(top, "FImp"); });
-    script.on("nAvl", [](Form*) { pwtest::press_enter(); });
+    script.on("iLod", [](Form* top) { pwtest::click(top, "CANC"); });
     script.on("LST3", [](Form* top) { menu_command(top, "Save"); });
     script.on("Save", [](Form* top) {
         EXPECT_EQ(text_of(top, "Name"), "Neue Vorlage");
@@ -349,8 +351,7 @@ TEST_F(Entries, SaveAsTemplateAndTheCommandsNotAvailableYet) {
     script.start();
     ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
     ASSERT_TRUE(script.finished());
-    EXPECT_TRUE(repo_has("Not available yet: Der Export"));
-    EXPECT_TRUE(repo_has("Not available yet: Der Import"));
+    EXPECT_EQ(record_data(kFile), before) << "a cancelled export or import changes nothing";
     bool saved = false;
     for (const auto& [text, category] : templates())
         if (text == "Neue Vorlage#NM#Neue Vorlage" + kHeader.substr(kHeader.find("#BT#"))) {
