@@ -5,6 +5,7 @@
 #include "source/safe/safe_category.h"
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
+#include "source/safe/safe_secret.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
 #include "vesk/plat_src/security/encrypt.h"
@@ -17,16 +18,6 @@ namespace {
 
 constexpr int32_t kReadMax = 50;          // name and caption: 49 characters read
 constexpr int32_t kHeaderTextMax = 2048;
-
-// A password text kept for the length of one operation and wiped after.
-struct SecretText {
-    char text[64] = {};
-    ~SecretText() { explicit_bzero(text, sizeof text); }
-    void set(const char* from) {
-        explicit_bzero(text, sizeof text);
-        if (from != nullptr) std::strncpy(text, from, sizeof text - 1);
-    }
-};
 
 // What the dialog works on.
 struct Details {

@@ -7,6 +7,7 @@
 #include "source/dbase/store.h"
 #include "source/dbase/store_open.h"
 #include "source/safe/safe_password.h"
+#include "source/safe/safe_secret.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/strings.h"
 #include "vesk/plat_src/gui/alerts.h"
@@ -36,16 +37,6 @@ bool private_store_visible(bool isPrivate) {
 }
 
 constexpr uint8_t fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + ('a' - 'A')) : c; }
-
-// A password kept for one store's search, wiped when it goes.
-struct SecretText {
-    char text[64] = {};
-    ~SecretText() { explicit_bzero(text, sizeof text); }
-    void set(const char* from) {
-        explicit_bzero(text, sizeof text);
-        STR_CopyN(text, from, sizeof text);
-    }
-};
 
 // One record's bytes, read into the same buffer for every entry of every
 // store; wiped before it is given back or reused for another store, since

@@ -10,6 +10,7 @@
 #include "source/safe/safe_clipboard.h"
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
+#include "source/safe/safe_secret.h"
 #include "source/safe/safe_view_internal.h"
 #include "vesk/common/debug.h"
 #include "vesk/common/strings.h"
@@ -36,16 +37,6 @@ constexpr int32_t kLabelRead = 64; // a label: 30 when edited, more when read
 // Steps 1 to 3 start again after deciphering and after the pending sort;
 // more rounds than that mean the header cannot be written.
 constexpr int kOpenRounds = 4;
-
-// A password kept for one opening, wiped when it goes.
-struct SecretText {
-    char text[64] = {};
-    ~SecretText() { explicit_bzero(text, sizeof text); }
-    void set(const char* from) {
-        explicit_bzero(text, sizeof text);
-        STR_CopyN(text, from, sizeof text);
-    }
-};
 
 // What one opening learnt about the store's protection.
 struct Opening {
