@@ -26,6 +26,7 @@
 namespace exporttest {
 
 using alerttest::cp1252;
+using pwtest::menu_command;
 using pwtest::Script;
 
 constexpr const char* kStoreA = "VaultrixData_201.PDB";
@@ -52,28 +53,6 @@ inline std::string entry_bytes(const std::string& title, std::vector<std::string
     return out;
 }
 
-// Chooses a command of the form's menu bar as the keyboard does: the menu
-// opens on the command's row and Enter takes it.
-inline void menu_command(Form* form, const char* command) {
-    ResEntry* handle = nullptr;
-    const void* body = RES_Get(&handle, FCC("MBAR"), form->menu);
-    ASSERT_NE(body, nullptr) << "the form has no menu bar";
-    const std::string bytes(static_cast<const char*>(body), RES_Size(handle));
-    RES_Release(&handle);
-    std::vector<MenuView> menus;
-    ASSERT_TRUE(GUI_MenuBarRead(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                uint32_t(bytes.size()), &menus));
-    for (size_t m = 0; m < menus.size(); ++m)
-        for (size_t i = 0; i < menus[m].items.size(); ++i)
-            if (GUI_MenuCommandName(menus[m].items[i].id) == guienv::tag4(command)) {
-                form->menuIndex = int16_t(m);
-                form->menuItem = int16_t(i);
-                ASSERT_EQ(GUI_EventPost(FCC("MENU"), 0, 0, 0), 0);
-                pwtest::press_enter();
-                return;
-            }
-    FAIL() << "no menu command " << command;
-}
 
 // Runs a command that no menu bar carries as a menu would run it: from the
 // message pump while the view's loop waits, so that the dialogs it opens

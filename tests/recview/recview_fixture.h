@@ -26,6 +26,7 @@
 
 namespace recview {
 
+using pwtest::menu_command;
 using pwtest::Script;
 using pwtest::type_text;
 
@@ -207,29 +208,6 @@ inline std::vector<std::string> items(Form* form) {
     return out;
 }
 
-// Chooses a command of the form's menu bar as the keyboard does: the menu
-// opens on the command's row (as if it had been shown last) and Enter takes
-// it.
-inline void menu_command(Form* form, const char* command) {
-    ResEntry* handle = nullptr;
-    const void* body = RES_Get(&handle, FCC("MBAR"), form->menu);
-    ASSERT_NE(body, nullptr) << "the form has no menu bar";
-    const std::string bytes(static_cast<const char*>(body), RES_Size(handle));
-    RES_Release(&handle);
-    std::vector<MenuView> menus;
-    ASSERT_TRUE(GUI_MenuBarRead(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                uint32_t(bytes.size()), &menus));
-    for (size_t m = 0; m < menus.size(); ++m)
-        for (size_t i = 0; i < menus[m].items.size(); ++i)
-            if (GUI_MenuCommandName(menus[m].items[i].id) == guienv::tag4(command)) {
-                form->menuIndex = int16_t(m);
-                form->menuItem = int16_t(i);
-                ASSERT_EQ(GUI_EventPost(FCC("MENU"), 0, 0, 0), 0);
-                pwtest::press_enter();
-                return;
-            }
-    FAIL() << "no menu command " << command;
-}
 
 inline int32_t selected(Form* form) {
     FormObject* list = object(form, "List");

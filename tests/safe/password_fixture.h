@@ -8,9 +8,11 @@
 #include "source/safe/safe_password.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/test_env.h"
+#include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
 #include "vesk/plat_src/gui/forms.h"
+#include "vesk/plat_src/gui/menus.h"
 #include "vesk/plat_src/host/headless/headless.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,30 @@ inline void click(Form* form, uint32_t tag) {
     HEADLESS().push_click(x, y);
 }
 inline void click(Form* form, const char* tag) { click(form, guienv::tag4(tag)); }
+
+// Chooses a command of the form's menu bar as the keyboard does: the menu
+// opens on the command's row (as if it had been shown last) and Enter takes
+// it.
+inline void menu_command(Form* form, const char* command) {
+    ResEntry* handle = nullptr;
+    const void* body = RES_Get(&handle, FCC("MBAR"), form->menu);
+    ASSERT_NE(body, nullptr) << "the form has no menu bar";
+    const std::string bytes(static_cast<const char*>(body), RES_Size(handle));
+    RES_Release(&handle);
+    std::vector<MenuView> menus;
+    ASSERT_TRUE(GUI_MenuBarRead(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                uint32_t(bytes.size()), &menus));
+    for (size_t m = 0; m < menus.size(); ++m)
+        for (size_t i = 0; i < menus[m].items.size(); ++i)
+            if (GUI_MenuCommandName(menus[m].items[i].id) == guienv::tag4(command)) {
+                form->menuIndex = int16_t(m);
+                form->menuItem = int16_t(i);
+                ASSERT_EQ(GUI_EventPost(FCC("MENU"), 0, 0, 0), 0);
+                press_enter();
+                return;
+            }
+    FAIL() << "no menu command " << command;
+}
 
 // Steps run one after the other while dialogs wait for input. Each step is
 // tried from the host's message pump every 20 ms until it reports that it
