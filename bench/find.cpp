@@ -3,6 +3,7 @@
 // host — the listing, the store info, every entry read and compared, the
 // progress box and the Info line drawn per store, and the result lists
 // filled. Two entries per store hold the text, so 200 lines are listed.
+#include "bench/bench_window.h"
 #include "source/dbase/record_store.h"
 #include "source/dbase/store.h"
 #include "source/safe/safe_find.h"
@@ -66,20 +67,7 @@ Form* form = nullptr;
 
 bool set_up() {
     static const bool ok = [] {
-        std::string home =
-            (std::filesystem::temp_directory_path() / "vesk-bench-find-XXXXXX").string();
-        if (mkdtemp(home.data()) == nullptr) return false;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        HOST_Install(&HEADLESS());
-        if (MEM_Init() != 0 || FILE_Init() != 0 || DBG_Start() != 0 || GFX_Start() != 0 ||
-            TXT_Start() != 0 || GUI_InputStart() != 0 || KEY_Start() != 0)
-            return false;
-        DBG_SetReporterSink([](const char*) {});
-        HEADLESS().resize_client(640, 400);
-        while (GUI_PumpMessages()) {
-        }
+        if (!bench_start_window("find")) return false;
         if (!make_stores()) return false;
         return GUI_FormOpen(&form, FCC("Find"), 0, FCC("FORM")) == 0;
     }();

@@ -7,6 +7,7 @@
 // - one key press in a field of a 10-field page while the view runs: the
 //   character reaches the window's handler, is queued, passes the view's
 //   handler and is applied to the field, which is drawn and presented.
+#include "bench/bench_window.h"
 #include "source/dbase/record_store.h"
 #include "source/dbase/store.h"
 #include "source/dbase/store_open.h"
@@ -63,19 +64,7 @@ bool make_store(const char* file, const char* header, int entries) {
 
 bool set_up() {
     static const bool ok = [] {
-        char home[] = "/tmp/bench_recview_XXXXXX";
-        if (!mkdtemp(home)) return false;
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        HOST_Install(&HEADLESS());
-        if (MEM_Init() != 0 || FILE_Init() != 0 || DBG_Start() != 0 || GFX_Start() != 0 ||
-            TXT_Start() != 0 || GUI_InputStart() != 0 || KEY_Start() != 0)
-            return false;
-        DBG_SetReporterSink([](const char*) {});
-        HEADLESS().resize_client(640, 400);
-        while (GUI_PumpMessages()) {
-        }
+        if (!bench_start_window("recview")) return false;
         std::memset(&SAFE_State(), 0, sizeof(SafeState));
         SAFE_PrefsDefaults(&SAFE_Prefs(), 640);
         SAFE_SettingsLoad();
