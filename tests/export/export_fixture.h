@@ -100,17 +100,11 @@ inline const char kFlyerCsv[] =
     "\"Lufthansa\",\"LH\",\"992 113\",\"Meilen verfallen\",\"\",\"\",\"\",\"\",\"\",\"\",\"Senator\"\n"
     "\"Swiss\",\"LX\",\"A-17\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
 
-class ExportTest : public storetest::StoreGuiTest {
+class ExportTest : public storetest::SafeDialogTest {
   protected:
-    void SetUp() override {
-        storetest::StoreGuiTest::SetUp();
-        SAFE_PrefsDefaults(&SAFE_Prefs(), 640);
-        SAFE_LastPasswordWipe();
-    }
     void TearDown() override {
         FILE_FaultInject(-1);
-        SAFE_LastPasswordWipe();
-        storetest::StoreGuiTest::TearDown();
+        storetest::SafeDialogTest::TearDown();
     }
 
     // A plain store in the application folder.

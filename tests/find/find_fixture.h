@@ -24,17 +24,8 @@ namespace findtest {
 
 using alerttest::cp1252;
 using alerttest::repo_lines;
+using pwtest::password_record;
 using pwtest::Script;
-
-// A password record as a store header or SafePrefs keeps it.
-inline PasswordRecord password_record(const char* password) {
-    PasswordRecord r{};
-    uint32_t words[4];
-    EXPECT_EQ(SAFE_PasswordDigest(password, words), 0);
-    r.length = uint16_t(std::strlen(password));
-    std::memcpy(r.digest, words, sizeof words);
-    return r;
-}
 
 // A header text of a three-field list layout.
 inline std::string header_text(const std::string& name) {
@@ -61,18 +52,8 @@ inline std::string tag_text(FourCC tag) {
     return std::string{char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
 }
 
-class FindTest : public storetest::StoreGuiTest {
+class FindTest : public storetest::SafeDialogTest {
   protected:
-    void SetUp() override {
-        storetest::StoreGuiTest::SetUp();
-        SAFE_PrefsDefaults(&SAFE_Prefs(), 640);
-        SAFE_LastPasswordWipe();
-    }
-    void TearDown() override {
-        SAFE_LastPasswordWipe();
-        storetest::StoreGuiTest::TearDown();
-    }
-
     // A plain store: name, hash-separated entries; private marks record 0
     // secret.
     void make(const char* file, const std::string& name, const std::vector<std::string>& entries,

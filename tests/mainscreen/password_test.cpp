@@ -6,17 +6,10 @@
 namespace maintest {
 namespace {
 
+using pwtest::password_record;
+
 constexpr char kPassword[] = "geheim";
 const std::string kAssigned = "   - Zugewiesen -   ";
-
-PasswordRecord record_for(const char* password) {
-    PasswordRecord r{};
-    uint32_t words[4];
-    EXPECT_EQ(SAFE_PasswordDigest(password, words), 0);
-    r.length = static_cast<uint16_t>(std::strlen(password));
-    std::memcpy(r.digest, words, sizeof words);
-    return r;
-}
 
 FourCC cipher_of(const std::string& file) {
     FourCC cipher = 0xFFFFFFFF;
@@ -52,7 +45,7 @@ class MainPasswords : public MainScreenTest {
     void protect(uint8_t flags) {
         SafePrefs& prefs = SAFE_Prefs();
         prefs.passwordFlags = flags;
-        prefs.globalPassword = record_for(kPassword);
+        prefs.globalPassword = password_record(kPassword);
         for (const char* file : {"VaultrixData_1.PDB", "VaultrixData_2.PDB"})
             ASSERT_EQ(SAFE_StoreCrypt(1, file, SAFE_PreferredCipher(), kPassword, false), 0);
         ASSERT_NE(cipher_of("VaultrixData_1.PDB"), 0u);
@@ -84,7 +77,7 @@ TEST_F(MainPasswords, GlobalPasswordSetThroughTheSelector) {
     EXPECT_EQ(before, " - Nicht zugewiesen - ");
     EXPECT_EQ(after, kAssigned);
     EXPECT_EQ(unlocked, kPassword);
-    const PasswordRecord expected = record_for(kPassword);
+    const PasswordRecord expected = password_record(kPassword);
     EXPECT_EQ(std::memcmp(&SAFE_Prefs().globalPassword, &expected, sizeof expected), 0);
     EXPECT_TRUE(enciphered()) << "locked when the main screen closed";
     EXPECT_STREQ(SAFE_State().globalPassword, "") << "and forgotten";
@@ -189,7 +182,7 @@ TEST_F(MainPasswords, AdoptedPasswordUpdatesTheSelector) {
     bool updated = false;
     Script script;
     on_main(script, [](Form*) {
-        SAFE_Prefs().globalPassword = record_for(kPassword);
+        SAFE_Prefs().globalPassword = password_record(kPassword);
         SAFE_GlobalAdopt(kPassword);
     });
     script.add([&](Form* top) {

@@ -101,17 +101,11 @@ class Watchdog {
     bool stopped_ = false;
 };
 
-class RecViewTest : public storetest::StoreGuiTest {
+class RecViewTest : public storetest::SafeDialogTest {
   protected:
-    void SetUp() override {
-        storetest::StoreGuiTest::SetUp();
-        SAFE_PrefsDefaults(&SAFE_Prefs(), 640);
-        SAFE_LastPasswordWipe();
-    }
     void TearDown() override {
         EXPECT_FALSE(watchdog_.stopped()) << "a dialog waited for input the test never gave";
-        SAFE_LastPasswordWipe();
-        storetest::StoreGuiTest::TearDown();
+        storetest::SafeDialogTest::TearDown();
     }
 
     // A store in the application folder made with the record layer.

@@ -10,17 +10,9 @@ namespace recview {
 namespace {
 
 using alerttest::screen_area;
+using pwtest::password_record;
 
 const std::string kHeader = header_text("Bank", "Notizen", "LST3", {"Konto", "IBAN", "Ort"});
-
-PasswordRecord password_record(const char* text) {
-    PasswordRecord r{};
-    r.length = uint16_t(std::strlen(text));
-    uint32_t words[4];
-    EXPECT_EQ(SAFE_PasswordDigest(text, words), 0);
-    std::memcpy(r.digest, words, sizeof words);
-    return r;
-}
 
 class Opening : public RecViewTest {};
 

@@ -164,6 +164,17 @@ inline std::string object_text(Form* form, const char* tag) {
 
 inline FourCC top_tag(Form* form) { return form ? form->tag : 0; }
 
+// A password record as SafePrefs and store headers keep it (host byte
+// order): the length and the digest.
+inline PasswordRecord password_record(const char* password) {
+    PasswordRecord r{};
+    uint32_t words[4];
+    EXPECT_EQ(SAFE_PasswordDigest(password, words), 0);
+    r.length = static_cast<uint16_t>(std::strlen(password));
+    std::memcpy(r.digest, words, sizeof words);
+    return r;
+}
+
 class PasswordTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -184,14 +195,7 @@ class PasswordTest : public ::testing::Test {
     }
 
     // A password record as the global password keeps it (host byte order).
-    static PasswordRecord record_for(const char* password) {
-        PasswordRecord r{};
-        uint32_t words[4];
-        EXPECT_EQ(SAFE_PasswordDigest(password, words), 0);
-        r.length = static_cast<uint16_t>(std::strlen(password));
-        std::memcpy(r.digest, words, sizeof words);
-        return r;
-    }
+    static PasswordRecord record_for(const char* password) { return password_record(password); }
 
     TempHome home;
     guienv::GuiModules modules;

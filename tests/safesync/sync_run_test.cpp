@@ -11,6 +11,7 @@ namespace {
 const std::string kBank = kSharedStore;
 
 using SyncRun = SafeSyncTest;
+using pwtest::password_record;
 
 TEST_F(SyncRun, StoreCreatedOnOneInstallationIsImportedOnTheOtherMarkedAsNew) {
     become("A");
@@ -273,18 +274,9 @@ void sync_under_global_password(SafeSyncTest* t, const char* password, FourCC su
     ASSERT_TRUE(t->run_script(script));
 }
 
-PasswordRecord record_for(const char* password) {
-    PasswordRecord record{};
-    uint32_t words[4];
-    EXPECT_EQ(SAFE_PasswordDigest(password, words), 0);
-    record.length = uint16_t(std::strlen(password));
-    std::memcpy(record.digest, words, sizeof words);
-    return record;
-}
-
 TEST_F(SyncRun, ProtectedStoresGoToTheCardEnciphered) {
     become("A");
-    SAFE_Prefs().globalPassword = record_for("geheim");
+    SAFE_Prefs().globalPassword = password_record("geheim");
     SAFE_Prefs().passwordFlags = 0; // asked for at start
     make(kBank, "Bank", {"Kontonummer 4711"});
     fresh_run();
@@ -303,7 +295,7 @@ TEST_F(SyncRun, ProtectedStoresGoToTheCardEnciphered) {
 // deciphers it.
 TEST_F(SyncRun, ImportedProtectedStoreOffersItsPassword) {
     become("A");
-    SAFE_Prefs().globalPassword = record_for("geheim");
+    SAFE_Prefs().globalPassword = password_record("geheim");
     SAFE_Prefs().passwordFlags = 0;
     make(kBank, "Bank", {"Kontonummer 4711"});
     fresh_run();
@@ -324,7 +316,7 @@ TEST_F(SyncRun, ImportedProtectedStoreOffersItsPassword) {
     on_main(script, [](Form*) { close_window(); });
     EXPECT_TRUE(run_script(script)) << "the password was not offered";
     EXPECT_EQ(result, 0);
-    const PasswordRecord want = record_for("geheim");
+    const PasswordRecord want = password_record("geheim");
     EXPECT_EQ(std::memcmp(&SAFE_Prefs().globalPassword, &want, sizeof want), 0);
     // Closing the screen locked the store again under the adopted password.
     ASSERT_EQ(SAFE_StoreCrypt(0, kBank.c_str(), 0, "geheim", false), 0);

@@ -14,18 +14,8 @@ namespace {
 using pwtest::Script;
 using pwtest::type_text;
 
-class StoreDialogs : public StoreGuiTest {
+class StoreDialogs : public SafeDialogTest {
   protected:
-    void SetUp() override {
-        StoreGuiTest::SetUp();
-        SAFE_PrefsDefaults(&SAFE_Prefs(), 640);
-        SAFE_LastPasswordWipe();
-    }
-    void TearDown() override {
-        SAFE_LastPasswordWipe();
-        StoreGuiTest::TearDown();
-    }
-
     // A store of type Data with a header and hash-text entries.
     void make_store(const char* file, const StoreHeader& head, const char* text,
                     std::initializer_list<const char*> entries) {

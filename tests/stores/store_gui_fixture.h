@@ -7,6 +7,7 @@
 #include "source/dbase/store.h"
 #include "source/dbase/template.h"
 #include "source/safe/safe_main.h"
+#include "source/safe/safe_password.h"
 #include "source/safe/safe_settings.h"
 #include "tests/alerts/alerts_fixture.h"
 
@@ -91,6 +92,21 @@ class StoreGuiTest : public AlertsTest {
         }
         FILE_Close(&db);
         return out;
+    }
+};
+
+// Tests that run the safe's dialogs on its stores: the default preferences
+// of a 640 x 400 window, and no password left over from another test.
+class SafeDialogTest : public StoreGuiTest {
+  protected:
+    void SetUp() override {
+        StoreGuiTest::SetUp();
+        SAFE_PrefsDefaults(&SAFE_Prefs(), 640);
+        SAFE_LastPasswordWipe();
+    }
+    void TearDown() override {
+        SAFE_LastPasswordWipe();
+        StoreGuiTest::TearDown();
     }
 };
 
