@@ -60,20 +60,8 @@ void read_title(DbRef* db, uint16_t index, char* out) {
     out[take] = '\0';
 }
 
-int32_t entry_count(DbRef* db) {
-    const int32_t records = DB_RecordCount(db);
-    return records > 0 ? records - 1 : 0;
-}
-
 FormObject* find(Form* form, FourCC tag) {
     return form ? GUI_ObjectFind(form, tag) : nullptr;
-}
-
-// Whether the store's records hold plain text now: a suspend may have
-// enciphered the store behind the view's back.
-bool store_is_plain(DbRef* db) {
-    StoreHeader head{};
-    return SAFE_HeaderRead(db, &head, nullptr, 0) == errNone && head.cipherId == 0;
 }
 
 void show_entry(SafeView* view) {
@@ -83,7 +71,7 @@ void show_entry(SafeView* view) {
     const int32_t p = list != nullptr ? GUI_ControlGetValue(list) : 0;
     RecordBytes rec;
     const bool valid =
-        p >= 0 && p < entry_count(view->db) && read_record(view->db, uint16_t(p + 1), &rec);
+        p >= 0 && p < SAFE_EntryCount(view->db) && read_record(view->db, uint16_t(p + 1), &rec);
     view->shown = valid ? p : -1;
     EntrySpan spans[kEntryStrings] = {};
     if (valid) SAFE_EntrySpans(rec.bytes.data(), int32_t(rec.bytes.size()), spans);
@@ -108,8 +96,8 @@ void show_entry(SafeView* view) {
 }
 
 void write_back(SafeView* view) {
-    if (view->viewOnly || view->shown < 0 || view->shown >= entry_count(view->db)) return;
-    if (!store_is_plain(view->db)) return;
+    if (view->viewOnly || view->shown < 0 || view->shown >= SAFE_EntryCount(view->db)) return;
+    if (!SAFE_EntryStorePlain(view->db)) return;
     Form* form = view->form;
     FormObject* list = find(form, FCC("List"));
     const char* strings[kEntryStrings] = {};
@@ -134,7 +122,7 @@ void refill_list(SafeView* view) {
     FormObject* list = find(form, FCC("List"));
     if (list == nullptr) return;
     // A list control counts its items in 16 bits.
-    int32_t count = entry_count(view->db);
+    int32_t count = SAFE_EntryCount(view->db);
     if (count > 0x7FFF) count = 0x7FFF;
     char title[kTitleRead + 1];
     for (int32_t i = 0; i < count; ++i) {
@@ -269,7 +257,7 @@ uint16_t SAFE_EntryAdd(DbRef* db, int16_t mode, const char* text, int32_t* posit
 }
 
 int16_t SAFE_EntryRename(int16_t mode, int32_t position, DbRef* db, int32_t* newPosition) {
-    if (position < 0 || position >= entry_count(db)) return -1;
+    if (position < 0 || position >= SAFE_EntryCount(db)) return -1;
     const uint16_t index = uint16_t(position + 1);
     RecordBytes old;
     if (!read_record(db, index, &old)) return -1;
@@ -288,7 +276,7 @@ int16_t SAFE_EntryRename(int16_t mode, int32_t position, DbRef* db, int32_t* new
 }
 
 int16_t SAFE_EntryDelete(Form* form, int32_t position, DbRef* db) {
-    if (position < 0 || position >= entry_count(db)) return 1;
+    if (position < 0 || position >= SAFE_EntryCount(db)) return 1;
     char title[kTitleRead + 1];
     read_title(db, uint16_t(position + 1), title);
     // Button 0 is "&Löschen".
@@ -309,4 +297,15 @@ void SAFE_ViewTitle(const char* name, char* out, int32_t outSize) {
         return;
     }
     STR_CopyN(out, name, outSize);
+}
+
+int32_t SAFE_EntryCount(DbRef* db) {
+    const int32_t records = DB_RecordCount(db);
+    return records > 0 ? records - 1 : 0;
+}
+
+bool SAFE_EntryStorePlain(DbRef* db) {
+    StoreHeader head{};
+    return db != nullptr && SAFE_HeaderRead(db, &head, nullptr, 0) == errNone &&
+           head.cipherId == 0;
 }

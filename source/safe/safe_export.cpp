@@ -89,10 +89,10 @@ void export_to_file(SafeView* view, bool wholeStore) {
     if (FILE_Exists(choice.volume, choice.path, choice.name) &&
         GUI_AlertCustom(FCC("iExi"), 0, choice.name) != 0)
         return;
-    const Err err = SAFE_ExportStorePlain(view)
+    const Err err = SAFE_EntryStorePlain(view->db)
                         ? write_export(view, wholeStore ? -1 : selected, choice)
                         : errFail;
-    SAFE_ExportSelectAndShow(view, selected);
+    SAFE_ViewSelectAndShow(view, selected);
     if (err == errNone)
         GUI_Alert(FCC("fDUN"));
     else
@@ -149,7 +149,7 @@ void import_from_file(SafeView* view) {
         GUI_AlertCustom(FCC("iBig"), 0, choice.name);
         return;
     }
-    if (read != ImportRead::done || !SAFE_ExportStorePlain(view)) return;
+    if (read != ImportRead::done || !SAFE_EntryStorePlain(view->db)) return;
     const std::string_view text = SAFE_CsvText(bytes.data(), bytes.size());
     SAFE_ExportImportRows(view, text, SAFE_CsvFirstRow(text));
     SAFE_ExportWipe(&bytes);

@@ -12,18 +12,9 @@
 // title when it has an entry list, field n when it has Fld<n>.
 ExportShown SAFE_ExportShown(const SafeView* view);
 
-// Whether the view's store holds plain text now (a suspend may have
-// enciphered it behind the view's back; nothing is exported or imported
-// then).
-bool SAFE_ExportStorePlain(const SafeView* view);
-
 // The list position selected in the view (0 in a page layout, which shows
 // its one entry; -1 when nothing is selected).
 int32_t SAFE_ExportSelection(const SafeView* view);
-
-// Selects list position p in the view (and its popup trigger) and shows
-// that entry.
-void SAFE_ExportSelectAndShow(SafeView* view, int32_t p);
 
 // The store's name as the view's title shows it (at most 24 characters,
 // longer ones cut with "..."), into name (at least 25 bytes). False when

@@ -87,7 +87,7 @@ void SAFE_ExportToMemo(SafeView* view, bool wholeStore) {
     const int32_t selected = SAFE_ExportSelection(view);
     SAFE_EntryFields(view, entryWriteBack);
     char title[kTitleBuffer];
-    Err err = SAFE_ExportStorePlain(view) && SAFE_ExportStoreName(view, title, sizeof title)
+    Err err = SAFE_EntryStorePlain(view->db) && SAFE_ExportStoreName(view, title, sizeof title)
                   ? errNone
                   : errFail;
     if (err == errNone) {
@@ -103,7 +103,7 @@ void SAFE_ExportToMemo(SafeView* view, bool wholeStore) {
             return appended == errNone;
         });
     }
-    SAFE_ExportSelectAndShow(view, selected);
+    SAFE_ViewSelectAndShow(view, selected);
     if (err == errNone)
         GUI_Alert(FCC("xDUN"));
     else
@@ -121,7 +121,7 @@ void SAFE_ImportFromMemo(SafeView* view) {
     const bool read =
         chosen >= 0 && DB_MemoRead(db, uint16_t(chosen), &memo.text, &memo.length, nullptr) == errNone;
     FILE_Close(&db);
-    if (!read || !SAFE_ExportStorePlain(view)) return;
+    if (!read || !SAFE_EntryStorePlain(view->db)) return;
     const std::string_view text(memo.text, size_t(memo.length));
     SAFE_ExportImportRows(view, text, SAFE_CsvSkipLines(text, 0, kMemoHeadLines));
 }

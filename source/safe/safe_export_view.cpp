@@ -38,11 +38,6 @@ void title_from(const char* text, char* name, int32_t size) {
     SAFE_ViewTitle(full, name, size);
 }
 
-int32_t entry_count(const SafeView* view) {
-    const int32_t records = DB_RecordCount(view->db);
-    return records > 0 ? records - 1 : 0;
-}
-
 } // namespace
 
 ExportShown SAFE_ExportShown(const SafeView* view) {
@@ -52,29 +47,9 @@ ExportShown SAFE_ExportShown(const SafeView* view) {
     return shown;
 }
 
-bool SAFE_ExportStorePlain(const SafeView* view) {
-    StoreHeader head{};
-    return view->db != nullptr && SAFE_HeaderRead(view->db, &head, nullptr, 0) == errNone &&
-           head.cipherId == 0;
-}
-
 int32_t SAFE_ExportSelection(const SafeView* view) {
     FormObject* list = find(view, FCC("List"));
     return list != nullptr ? GUI_ControlGetValue(list) : 0;
-}
-
-void SAFE_ExportSelectAndShow(SafeView* view, int32_t p) {
-    if (FormObject* list = find(view, FCC("List"))) {
-        GUI_ControlSetValue(list, p);
-        if (FormObject* trigger = find(view, FCC("Trig"))) {
-            const int32_t selected = GUI_ControlGetValue(list);
-            GUI_ControlSetText(trigger, 0,
-                               selected >= 0 && selected < list->textCount ? list->texts[selected]
-                                                                             : "");
-            GUI_ControlDraw(trigger);
-        }
-    }
-    SAFE_EntryFields(view, entryShow);
 }
 
 bool SAFE_ExportStoreName(const SafeView* view, char* name, int32_t size) {
@@ -107,7 +82,7 @@ Err SAFE_ExportLines(const SafeView* view, int32_t entry, const ExportLineSink& 
     std::string header;
     if (!SAFE_ExportHeaderLine(view, &header)) return errFail;
     if (!sink(header)) return errFail;
-    const int32_t entries = entry_count(view);
+    const int32_t entries = SAFE_EntryCount(view->db);
     if (entry < 0) return SAFE_ExportEntryLines(view->db, 0, entries, SAFE_ExportShown(view), sink);
     if (entry >= entries) return errNone;
     return SAFE_ExportEntryLines(view->db, entry, 1, SAFE_ExportShown(view), sink);
@@ -115,7 +90,7 @@ Err SAFE_ExportLines(const SafeView* view, int32_t entry, const ExportLineSink& 
 
 void SAFE_ExportImportRows(SafeView* view, std::string_view text, size_t pos) {
     SAFE_EntryFields(view, entryWriteBack);
-    const int32_t before = entry_count(view);
+    const int32_t before = SAFE_EntryCount(view->db);
     ImportOutcome outcome{};
     const bool done =
         SAFE_ImportLines(view->db, text, pos, SAFE_ExportShown(view), &outcome) == errNone;
@@ -124,6 +99,6 @@ void SAFE_ExportImportRows(SafeView* view, std::string_view text, size_t pos) {
     const int32_t p = done && outcome.added > 0 ? before + outcome.added - 1
                                                 : SAFE_ExportSelection(view);
     SAFE_EntryFields(view, entryRefill);
-    const int32_t entries = entry_count(view);
-    SAFE_ExportSelectAndShow(view, p >= 0 && p < entries ? p : entries - 1);
+    const int32_t entries = SAFE_EntryCount(view->db);
+    SAFE_ViewSelectAndShow(view, p >= 0 && p < entries ? p : entries - 1);
 }

@@ -241,16 +241,6 @@ void prepare_form(SafeView& v, const StoreHead& h) {
     SAFE_ViewDrawIcon(&v);
 }
 
-int32_t entry_count(DbRef* db) {
-    const int32_t records = DB_RecordCount(db);
-    return records > 0 ? records - 1 : 0;
-}
-
-bool store_is_plain(SafeView& v) {
-    StoreHeader head{};
-    return SAFE_HeaderRead(v.db, &head, nullptr, 0) == errNone && head.cipherId == 0;
-}
-
 // Step 8: the header text with the labels the form shows; with the view-only
 // toggle, flags bit 0 inverted in the same write.
 void write_labels(SafeView& v, bool toggle) {
@@ -280,10 +270,10 @@ bool run_view(SafeView& v, StoreHead& h) {
         v.viewOnly = (h.head.flags & storeViewOnly) != 0;
         if (!open_form(v, h)) return shown;
         prepare_form(v, h);
-        if (entry_count(v.db) == 0) {
+        if (SAFE_EntryCount(v.db) == 0) {
             const bool hasList = GUI_ObjectFind(v.form, FCC("List")) != nullptr;
             SAFE_EntryAdd(v.db, hasList ? entryFirst : entryRename, nullptr, nullptr);
-            if (entry_count(v.db) == 0) {
+            if (SAFE_EntryCount(v.db) == 0) {
                 GUI_FormClose(&v.form);
                 return shown;
             }
@@ -294,7 +284,7 @@ bool run_view(SafeView& v, StoreHead& h) {
                                                 {formTagInterval, kViewInterval}});
         v.focus = v.form->focus;
         v.position = v.shown;
-        const bool plain = store_is_plain(v);
+        const bool plain = SAFE_EntryStorePlain(v.db);
         if (plain && end != FCC("CANC") && (end == FCC("Prot") || !v.viewOnly))
             write_labels(v, end == FCC("Prot"));
         GUI_FormClose(&v.form);

@@ -62,6 +62,17 @@ int16_t SAFE_EntryRename(int16_t mode, int32_t position, DbRef* db, int32_t* new
 // position. 0 when it was deleted, non-zero when it was kept.
 int16_t SAFE_EntryDelete(Form* form, int32_t position, DbRef* db);
 
+// The number of entries of an open store (its records after the header).
+int32_t SAFE_EntryCount(DbRef* db);
+
+// Whether the store's records hold plain text now: a suspend may have
+// enciphered the store behind the view's back.
+bool SAFE_EntryStorePlain(DbRef* db);
+
+// Selects list position p in the view (and its popup trigger) and shows
+// that entry.
+void SAFE_ViewSelectAndShow(SafeView* view, int32_t p);
+
 // The tag of the n-th (1..10) object of a numbered family: the last
 // character of base becomes '1' ... '9', or 'A' for the tenth (Fld1 ...
 // FldA, Lab1 ... LabA).

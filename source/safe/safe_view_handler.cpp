@@ -29,11 +29,6 @@ FormObject* find(Form* form, FourCC tag) {
     return form ? GUI_ObjectFind(form, tag) : nullptr;
 }
 
-int32_t entry_count(const SafeView& v) {
-    const int32_t records = DB_RecordCount(v.db);
-    return records > 0 ? records - 1 : 0;
-}
-
 bool global_unlocked() {
     return SAFE_State().globalPassword[0] != '\0';
 }
@@ -59,22 +54,6 @@ int16_t end_form(SafeView& v, FourCC* result, FourCC tag) {
     return 1;
 }
 
-// Selects list position p, shows it in the trigger of a pick list, and
-// shows the entry.
-void select_and_show(SafeView& v, int32_t p) {
-    if (FormObject* list = find(v.form, FCC("List"))) {
-        GUI_ControlSetValue(list, p);
-        if (FormObject* trigger = find(v.form, FCC("Trig"))) {
-            const int32_t selected = GUI_ControlGetValue(list);
-            GUI_ControlSetText(trigger, 0,
-                               selected >= 0 && selected < list->textCount ? list->texts[selected]
-                                                                           : "");
-            GUI_ControlDraw(trigger);
-        }
-    }
-    SAFE_EntryFields(&v, entryShow);
-}
-
 int16_t on_tick(SafeView& v, FourCC* result) {
     const SafeState& state = SAFE_State();
     // The store's own password times out like the global one: when the
@@ -94,11 +73,11 @@ int16_t on_tick(SafeView& v, FourCC* result) {
 
 void on_enter(SafeView& v) {
     SAFE_EntryFields(&v, entryRefill);
-    const int32_t count = entry_count(v);
+    const int32_t count = SAFE_EntryCount(v.db);
     // Without a remembered position the first entry is shown.
     int32_t p = v.position;
     if (p < 0 || p >= count) p = count > 0 ? 0 : -1;
-    select_and_show(v, p);
+    SAFE_ViewSelectAndShow(&v, p);
 }
 
 std::string field_text(Form* form, FourCC tag) {
@@ -171,13 +150,13 @@ void paste_fields(SafeView& v) {
 }
 
 int16_t on_control(SafeView& v, FourCC formTag, FourCC tag, FourCC* result) {
-    const bool entries = entry_count(v) > 0;
+    const bool entries = SAFE_EntryCount(v.db) > 0;
     if (tag == FCC("List")) {
         write_back(v);
         FormObject* list = find(v.form, FCC("List"));
         const int32_t chosen = list != nullptr ? GUI_ControlGetValue(list) : -1;
         SAFE_EntryFields(&v, entryRefill);
-        select_and_show(v, chosen);
+        SAFE_ViewSelectAndShow(&v, chosen);
         return 1;
     }
     if (tag == FCC("NewI")) {
@@ -185,7 +164,7 @@ int16_t on_control(SafeView& v, FourCC formTag, FourCC tag, FourCC* result) {
         int32_t p = v.shown;
         SAFE_EntryAdd(v.db, entryNew, nullptr, &p);
         SAFE_EntryFields(&v, entryRefill);
-        select_and_show(v, p);
+        SAFE_ViewSelectAndShow(&v, p);
         return 1;
     }
     if (tag == FCC("MovI") && entries) {
@@ -193,7 +172,7 @@ int16_t on_control(SafeView& v, FourCC formTag, FourCC tag, FourCC* result) {
         int32_t p = v.shown;
         SAFE_EntryRename(entryRename, v.shown, v.db, &p);
         SAFE_EntryFields(&v, entryRefill);
-        select_and_show(v, p);
+        SAFE_ViewSelectAndShow(&v, p);
         return 1;
     }
     if (tag == FCC("DelI") && entries) {
@@ -202,7 +181,7 @@ int16_t on_control(SafeView& v, FourCC formTag, FourCC tag, FourCC* result) {
             // The entry is gone: nothing of it may be written back.
             v.shown = -1;
             SAFE_EntryFields(&v, entryRefill);
-            select_and_show(v, std::min(p, entry_count(v) - 1));
+            SAFE_ViewSelectAndShow(&v, std::min(p, SAFE_EntryCount(v.db) - 1));
         }
         return 1;
     }
@@ -217,7 +196,7 @@ int16_t on_control(SafeView& v, FourCC formTag, FourCC tag, FourCC* result) {
 int16_t on_menu(SafeView& v, FourCC command, FourCC* result) {
     if (command == kProt) return end_form(v, result, kProt);
     if (command == FCC("Save")) {
-        if (entry_count(v) > 0) end_form(v, result, FCC("Save"));
+        if (SAFE_EntryCount(v.db) > 0) end_form(v, result, FCC("Save"));
         return 1;
     }
     if (command == FCC("Copy")) {
@@ -233,6 +212,20 @@ int16_t on_menu(SafeView& v, FourCC command, FourCC* result) {
 }
 
 } // namespace
+
+void SAFE_ViewSelectAndShow(SafeView* view, int32_t p) {
+    if (FormObject* list = find(view->form, FCC("List"))) {
+        GUI_ControlSetValue(list, p);
+        if (FormObject* trigger = find(view->form, FCC("Trig"))) {
+            const int32_t selected = GUI_ControlGetValue(list);
+            GUI_ControlSetText(trigger, 0,
+                               selected >= 0 && selected < list->textCount ? list->texts[selected]
+                                                                           : "");
+            GUI_ControlDraw(trigger);
+        }
+    }
+    SAFE_EntryFields(view, entryShow);
+}
 
 bool SAFE_ViewCloseRequested() {
     const SafeState& state = SAFE_State();
