@@ -21,8 +21,11 @@ constexpr uint16_t storeCryptNotProtected = 0xFFFD;
 constexpr uint16_t storeCryptNothingToDo = 0xFFFE;
 constexpr uint16_t storeCryptFailed = 0xFFFF;
 
+// The size of the name buffer SAFE_StoreInfo fills: 48 characters and a NUL.
+constexpr int32_t kStoreInfoNameSize = 49;
+
 // Reads what the main screen shows of a store. Every out pointer may be
-// null; name takes at most 48 characters and its NUL. 0 success, 1 when the
+// null; name takes kStoreInfoNameSize bytes. 0 success, 1 when the
 // header has no #NM#, 0xFFFF when the file cannot be opened, is not of type
 // Data or CsL2, or has another creator than VxRb.
 uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char* name,

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kInfoNameSize = 49; // 48 characters and a NUL
 // The longest header text any store holds: a name, a caption and ten
 // labels well inside this, so only damaged records are cut.
 constexpr int32_t kHeaderTextMax = 2048;
@@ -36,7 +35,7 @@ int32_t convert_pass() {
 // What SAFE_StoreInfo read of one store file.
 struct StoreFacts {
     uint16_t result; // 0 named, 1 without #NM#
-    char name[kInfoNameSize];
+    char name[kStoreInfoNameSize];
     FourCC icon, cipherId;
     uint8_t viewOnly, global;
     int32_t entries;

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kNameSize = 49; // a display name as the store info gives it
 
 // The platform's privacy mode: 0 shows private stores, 1 masks them, 2
 // hides them. This platform has none (-1) and never hides or masks a store,
@@ -199,7 +198,7 @@ bool unlock_store(const char* fileName, const char* name, const StoreFacts& f, P
 // One store of the walk.
 void search_store(const char* fileName, const Search& s, Results& results, Progress& progress,
                   FormObject* info, int32_t k, RecordBuffer& buffer) {
-    char name[kNameSize];
+    char name[kStoreInfoNameSize];
     const uint16_t readable =
         SAFE_StoreInfo(volDocuments, kStoreDir, fileName, name, nullptr, nullptr, nullptr,
                        nullptr, nullptr);

@@ -35,7 +35,6 @@ constexpr int32_t kTickMs = 5000;
 
 constexpr char kSyncTimePrefix[] = "Vaultrix_SyncTime";
 constexpr int32_t kSyncTimePrefixLength = sizeof kSyncTimePrefix - 1;
-constexpr int32_t kDisplayNameMax = 49; // what SAFE_StoreInfo gives: 48 and a NUL
 // Status texts of the narrow display (without the entry count).
 constexpr uint32_t kNarrowWindow = 160;
 constexpr char kBullet = '\x95';
@@ -244,7 +243,7 @@ bool push_selected(Form* form, FourCC tag) {
 }
 
 int16_t delete_store(int16_t volume, const char* path, const char* name) {
-    char shown[kDisplayNameMax] = "";
+    char shown[kStoreInfoNameSize] = "";
     SAFE_StoreInfo(volume, path, name, shown, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (GUI_AlertCustom(FCC("dDel"), 0, shown) != 0) return 1;
     FILE_Delete(volume, path, name);
@@ -392,7 +391,7 @@ int16_t SAFE_MainDescribe(int32_t, int16_t volume, const char* path, char* name,
                           int16_t descriptionSize) {
     *icon = FCC("@FIL");
     description[0] = '\0';
-    char shown[kDisplayNameMax] = "";
+    char shown[kStoreInfoNameSize] = "";
     FourCC storeIcon = 0, cipherId = 0;
     uint8_t viewOnly = 0, global = 0;
     int32_t entries = 0;

@@ -209,7 +209,7 @@ int16_t SAFE_SyncStores(const char* target, int16_t, const SyncChoice* settings,
     const std::vector<std::string> stores = SAFE_StoreFiles(kStoreType);
     SyncTotals t;
     for (size_t k = 0; k < stores.size(); ++k) {
-        char name[49] = "";
+        char name[kStoreInfoNameSize] = "";
         SAFE_StoreInfo(volDocuments, kStoreDir, stores[k].c_str(), name, nullptr, nullptr,
                        nullptr, nullptr, nullptr);
         run.log += SAFE_SyncMainString("$Fil") + stores[k] + SAFE_SyncMainString("$Nam") + name + "\n";

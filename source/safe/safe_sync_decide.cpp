@@ -176,7 +176,7 @@ Err SAFE_SyncChanged(DbRef* db, uint16_t, uintptr_t) {
 int32_t SAFE_SyncNewStore(int16_t volume, const char* folder, const char* file,
                           const char* device, uint32_t, uintptr_t data, FourCC*) {
     SafeSyncRun* run = run_of(data);
-    char name[49] = "";
+    char name[kStoreInfoNameSize] = "";
     SAFE_StoreInfo(volume, folder, file, name, nullptr, nullptr, nullptr, nullptr, nullptr);
     DbRef* db = nullptr;
     if (FILE_Open(&db, volume, folder, file, fileModeRead) != errNone) return -1;
