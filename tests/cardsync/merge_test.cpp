@@ -351,7 +351,9 @@ TEST_F(Merge, ProgressEverySixteenthRecord) {
     ctx_.stepsTotal = 80;
     std::vector<std::string> many{"H"};
     for (int i = 0; i < 40; ++i) many.push_back("r" + std::to_string(i));
+    const uint32_t before = HOST().ticks();
     ASSERT_EQ(merge(data_db(many), std::nullopt, data_db(many), std::nullopt, 1), 0);
+    EXPECT_EQ(HOST().ticks(), before) << "the merge never idles while it has records to do";
     // 39 records, two steps each without history: updates at the 1st,
     // 17th and 33rd record.
     EXPECT_EQ(progress_seen,

@@ -336,4 +336,17 @@ TEST(SystemInfo, PumpRunsWhatIsPendingAndOtherwiseSleeps) {
     EXPECT_EQ(HOST().ticks() - before, 250u);
 }
 
+TEST(SystemInfo, DispatchRunsWhatIsPendingAndNeverSleeps) {
+    HOST_Install(&HEADLESS());
+    uint32_t before = HOST().ticks();
+    EXPECT_FALSE(SYS_DispatchMessages());
+    EXPECT_EQ(HOST().ticks(), before) << "idle: returns at once";
+
+    pumped = 0;
+    ASSERT_TRUE(HOST().set_timer(0x7E570002, 0, count_pump));
+    EXPECT_TRUE(SYS_DispatchMessages());
+    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(HOST().ticks(), before);
+}
+
 } // namespace

@@ -69,5 +69,7 @@ Err SYS_GetInfo(uint32_t* platform, uint32_t* osVersion, uint32_t* info1, uint32
 }
 
 void SYS_PumpMessages() {
-    if (!HOST().pump()) HOST().sleep(kIdleSleepMs);
+    if (!SYS_DispatchMessages()) HOST().sleep(kIdleSleepMs);
 }
+
+bool SYS_DispatchMessages() { return HOST().pump(); }

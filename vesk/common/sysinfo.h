@@ -28,3 +28,8 @@ Err SYS_GetInfo(uint32_t* platform, uint32_t* osVersion, uint32_t* info1, uint32
 // sleeps 100 milliseconds so that a waiting loop does not spin. Handlers
 // (and so the form manager) may run inside this call.
 void SYS_PumpMessages();
+// Handles every pending host message and timer and returns at once; true
+// when something was pending. Long operations (a sync merging thousands of
+// records) call this between steps: they have work to do, so an idle sleep
+// there would only make them slower.
+bool SYS_DispatchMessages();

@@ -72,7 +72,7 @@ void cache_forget(SyncContext* ctx, DbRef* db);
 // The installed progress operations (null when none).
 const SyncProgressOps* progress_ops();
 
-// Pending interface events run (the pump waits when none is pending).
+// Pending interface events run; never waits, since the engine has work to do.
 void pump();
 
 // ---- Names and folders ---------------------------------------------------

@@ -61,7 +61,7 @@ namespace cardsync {
 
 const SyncProgressOps* progress_ops() { return gProgressOps; }
 
-void pump() { SYS_PumpMessages(); }
+void pump() { SYS_DispatchMessages(); }
 
 bool keeps_files(int16_t volume) { return volume >= volRamDisk; }
 
