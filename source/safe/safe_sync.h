@@ -63,6 +63,18 @@ int16_t SAFE_SyncRun(int16_t kind);
 int16_t SAFE_SyncStores(const char* target, int16_t code, const SyncChoice* settings,
                         int16_t kind);
 
+// A sync without a window or dialogs (the command-line tool): target names
+// a sync target as the Sync form lists it (its label, or a drive as "E:"),
+// or, when folder is set, that host folder is used as a drive target and
+// target is ignored. mode is syncModeAll/Smart/None; importNew answers the
+// question about stores only other devices have (true imports them); a
+// changed header is never taken. Each log line goes to logLine. Returns the
+// number of stores that could not be merged (0 = all merged), or -1 when
+// the target is missing or unusable (the reason goes to logLine).
+using SyncLogFn = void (*)(const char* line, void* user);
+int16_t SAFE_SyncUnattended(const char* target, const char* folder, int16_t mode, bool importNew,
+                            SyncLogFn logLine, void* user);
+
 // The automatic-sync settings (form ASyn): target, mode, force, sync at
 // start and at exit, kept in SafePrefs when confirmed. Always 0.
 int16_t SAFE_AutoSyncDialog();
