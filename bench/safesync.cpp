@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,6 +96,37 @@ void sync_now(int64_t when) {
     SAFE_SyncStores(kTarget, kCard, &settings, syncRunManual);
 }
 
+// Every record of store s as one byte string.
+std::string store_bytes(int s, uint16_t* records) {
+    DbRef* db = nullptr;
+    if (FILE_Open(&db, volDocuments, "!", store_name(s).c_str(), fileModeRead) != 0) std::abort();
+    std::string all;
+    *records = DB_RecordCount(db);
+    for (uint16_t i = 0; i < *records; ++i) {
+        std::string rec(size_t(DB_RecordSize(db, i)), '\0');
+        if (!rec.empty()) DB_ReadRecord(db, i, 0, int32_t(rec.size()), rec.data());
+        all += rec + '\n';
+    }
+    FILE_Close(&db);
+    return all;
+}
+
+// The sync being measured must really merge: afterwards every store holds
+// both sides' edits and additions, has lost both sides' deletions and so
+// still has its header plus kEntries entries.
+void check_merged() {
+    for (int s = 0; s < kStores; ++s) {
+        uint16_t records = 0;
+        const std::string all = store_bytes(s, &records);
+        auto has = [&](const char* title) { return all.find(std::string(title) + '\0') != std::string::npos; };
+        const bool both = has("A 2") && has("B 2") && has("A 99") && has("B 99");
+        if (!both || records != 1 + kEntries) {
+            std::fprintf(stderr, "store %d not merged: %u records\n", s, unsigned(records));
+            std::abort();
+        }
+    }
+}
+
 void copy_tree(const fs::path& from, const fs::path& to) {
     fs::remove_all(to);
     fs::create_directories(to);
@@ -113,6 +145,9 @@ void copy_tree(const fs::path& from, const fs::path& to) {
 void prepare() {
     static bool done = false;
     if (done) return;
+    // The virtual clock makes the sync times, and so what each sync takes,
+    // the same on every run.
+    HOST_Install(&HEADLESS());
     const fs::path card = base() / "card";
     fs::create_directories(card / "CARDSYNC");
     setenv("VESK_DRIVES", ("E:=" + card.string()).c_str(), 1);
@@ -147,6 +182,9 @@ void BM_ManualSync(benchmark::State& state) {
         restore();
         state.ResumeTiming();
         sync_now(1700004000);
+        state.PauseTiming();
+        check_merged();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ManualSync)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -142,11 +142,16 @@ TEST_F(Merge, ARecordChangedOnBothSidesKeepsBothVersions) {
         SCOPED_TRACE(c.what);
         trace_lines().clear();
         ctx_.match = c.match ? match_by_key : nullptr;
+        ctx_.sort = count_sort;
+        sort_calls = 0;
         ASSERT_EQ(merge(data_db({"H", c.here, "x"}), c.l2, data_db({"H", "a:theirs", "x"}), old, 1),
                   0);
         EXPECT_EQ(merged(), c.expected);
         EXPECT_EQ(added_, c.added);
         EXPECT_EQ(updated_, c.updated);
+        // An updated record may belong elsewhere in the order as much as an
+        // added one.
+        EXPECT_EQ(sort_calls, 1);
         EXPECT_EQ(removed_, 0);
         EXPECT_EQ(traced("            Updating old record 1 from remote database\n"), c.updated == 1);
         EXPECT_EQ(traced("            Record 1 changed on both sides, keeping both\n"),

@@ -158,6 +158,16 @@ bool journal_location(const DbRef* db, char* dir, int32_t dirSize, char* name,
     return true;
 }
 
+// A database under a work-file name ("<file>-copying") is a copy still
+// being written: nobody reads it until it is renamed into place, and
+// whoever renames it flushes it first. Its changes need neither a journal
+// nor flushes of their own; a crash leaves a work file that is thrown away.
+bool scratch_file(const DbRef* db) {
+    const char* path = FILE_HostPath(db);
+    const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+    return slash != nullptr && FILE_IsWorkFileName(slash + 1);
+}
+
 // Whether another live state holds a journal file of st's database, in use
 // or kept for its next change.
 bool journal_owned_elsewhere(const DbState* st) {
@@ -458,6 +468,7 @@ bool file_crc(DbRef* db, int32_t size, uint32_t* crc) {
 }
 
 Err open_journal(DbState* st, int32_t origSize) {
+    if (scratch_file(st->ref)) return errNone;
     uint32_t origCrc = 0;
     if (!file_crc(st->ref, origSize, &origCrc)) return errFileReadShort;
     FileRef* j = st->spareJournal;
@@ -621,7 +632,8 @@ Err journal_sync(DbState* st) {
 
 Err journal_finish(DbState* st) {
     if (atomic_owner(st) != nullptr) return errNone;
-    if (FILE_Flush(st->ref) != errNone) return journal_fail(st, errFileWriteFailed);
+    if (!scratch_file(st->ref) && FILE_Flush(st->ref) != errNone)
+        return journal_fail(st, errFileWriteFailed);
     if (!retire_journal(st)) return journal_fail(st, errFileWriteFailed);
     return errNone;
 }
@@ -693,7 +705,8 @@ Err DB_CommitAtomic(DbRef* db) {
         undo_now(st);
         return err;
     }
-    if (image_write_back(st) != errNone || FILE_Flush(db) != errNone || !retire_journal(st)) {
+    if (image_write_back(st) != errNone || (!scratch_file(db) && FILE_Flush(db) != errNone) ||
+        !retire_journal(st)) {
         undo_now(st);
         return errFileWriteFailed;
     }

@@ -241,6 +241,9 @@ bool FILE_CheckName(int16_t volume, char* name, bool repair);
 // because it did not belong to the file it sits beside), and
 // "<file>-copying" (a copy being written). Listings never report them.
 bool FILE_IsWorkFileName(const char* name);
+// A copy is written under the destination's name and this, then renamed;
+// listings leave such names out.
+constexpr const char* kFileCopyingSuffix = "-copying";
 
 // Opening by handheld database reference is not available here: *out is
 // null and the result errFileCannotOpen with no free slot, else
@@ -365,6 +368,17 @@ Err FILE_CopyRange(FileRef* src, FileRef* dst, int32_t srcOffset, int32_t dstOff
 // rolled back (nothing is copied then).
 Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, int16_t dstVolume,
                   const char* dstDir, const char* dstName, const ProgressRecord* progress);
+// As FILE_CopyFile, and finish (when not null) works on the open copy after
+// its bytes are written and before it is flushed and renamed into place, so
+// that a copy that must be changed (a database stamped for its new place)
+// appears whole and changed at once. A database opened under its work-file
+// name keeps no journal and makes no flushes of its own, so the change
+// costs no more than the copy. A finish error fails the copy like any
+// other: the old destination stays.
+using FileCopyFinish = Err (*)(FileRef* copy, void* user);
+Err FILE_CopyFileThen(int16_t srcVolume, const char* srcDir, const char* srcName,
+                      int16_t dstVolume, const char* dstDir, const char* dstName,
+                      const ProgressRecord* progress, FileCopyFinish finish, void* user);
 
 // ---- Listings -----------------------------------------------------------
 

@@ -136,6 +136,13 @@ Err FILE_CopyRange(FileRef* src, FileRef* dst, int32_t srcOffset, int32_t dstOff
 
 Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, int16_t dstVolume,
                   const char* dstDir, const char* dstName, const ProgressRecord* progress) {
+    return FILE_CopyFileThen(srcVolume, srcDir, srcName, dstVolume, dstDir, dstName, progress,
+                             nullptr, nullptr);
+}
+
+Err FILE_CopyFileThen(int16_t srcVolume, const char* srcDir, const char* srcName,
+                      int16_t dstVolume, const char* dstDir, const char* dstName,
+                      const ProgressRecord* progress, FileCopyFinish finish, void* user) {
     if (!file_globals()) return errFileNotStarted;
     if (!(FILE_VolumeFlags(srcVolume) & volAttrCopyFrom) || !(FILE_VolumeFlags(dstVolume) & volAttrCopyTo))
         return errFileCopyRefused;
@@ -156,7 +163,9 @@ Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, in
     const bool beside = dstVolume != volRamDisk && file_is_plain_name(dstName);
     const std::string part = beside ? std::string(dstName) + kFileCopyingSuffix : std::string();
     FileRef* dst = nullptr;
-    err = FILE_Open(&dst, dstVolume, dstDir, beside ? part.c_str() : dstName, fileModeWrite);
+    // The finishing step may read what was copied (a database's header).
+    err = FILE_Open(&dst, dstVolume, dstDir, beside ? part.c_str() : dstName,
+                    finish ? fileModeReadWrite : fileModeWrite);
     if (err == errNone) {
         int32_t size = FILE_Size(src);
         err = size < 0 ? errFileReadShort
@@ -164,6 +173,7 @@ Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, in
         // A longer old file under the name would otherwise keep its tail
         // behind the copy, and a database's last record runs to the end.
         if (err == errNone) err = FILE_Truncate(dst, size);
+        if (err == errNone && finish) err = finish(dst, user);
         if (err == errNone && beside) err = FILE_Flush(dst);
     }
     const bool opened = dst != nullptr;

@@ -14,10 +14,6 @@ constexpr int16_t kFileMaxDrives = 26;
 // rollback opens.
 constexpr int32_t kFileWorkSlots = kFileMaxOpen + 4;
 constexpr int32_t kFileSlots = kFileMaxOpen + kFileWorkSlots;
-// A copy is written under the destination's name and this, then renamed;
-// listings leave such names out.
-constexpr const char* kFileCopyingSuffix = "-copying";
-
 enum class VolumeKind : int16_t { none = 0, ramDisk = 1, hostFolder = 2 };
 
 struct FileVolume {

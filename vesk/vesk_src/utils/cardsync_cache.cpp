@@ -85,7 +85,7 @@ bool same_record(SyncContext* ctx, const RecordBytes& a, DbRef* db, int32_t inde
     if (db == nullptr || index < 0 || index >= DB_RecordCount(db)) return false;
     CachedRecord* r = entry(ctx, db, index, scratch);
     if (r != nullptr) {
-        if (r->record.size != a.size || r->record.hash != hash_of(a.data(), a.size)) return false;
+        if (r->record.size != a.size || r->record.hash != a.hash) return false;
         if (r->held)
             return a.size == 0 ||
                    std::memcmp(a.data(), r->record.data(), static_cast<size_t>(a.size)) == 0;

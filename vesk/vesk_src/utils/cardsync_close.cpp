@@ -102,10 +102,8 @@ Err archive_orphans(SyncContext* ctx, int16_t volume, const std::vector<std::str
             trace("      Archive Local Orphan %s to %s\n", name.c_str(), archive.folder);
             // The export is the last copy of a database deleted here: it
             // leaves the export folder only once it is safe in the archive.
-            Err err = replace_copy(l2.volume, l2.folder, name.c_str(), archive.volume,
-                                   archive.folder, name.c_str());
-            if (err == errNone && !stamp(archive.volume, archive.folder, name.c_str(), dataType))
-                err = errFail;
+            Err err = stamped_copy(l2.volume, l2.folder, name.c_str(), archive.volume,
+                                   archive.folder, name.c_str(), dataType, true);
             if (err != errNone) {
                 trace("      Archive Local Orphan %s failed (error %hx)\n", name.c_str(), err);
                 note_failure(&first, err);
@@ -173,8 +171,8 @@ std::vector<Found> find_new(SyncContext* ctx, int16_t volume, const char* folder
 Err copy_from_remote(SyncContext* ctx, SyncLocation& to, FourCC type) {
     const SyncLocation& r1 = ctx->loc[syncRemote1];
     make_folders(to.volume, to.folder);
-    Err err = replace_copy(r1.volume, r1.folder, r1.fileName, to.volume, to.folder, to.fileName);
-    if (err == errNone && !stamp(to.volume, to.folder, to.fileName, type)) err = errFail;
+    Err err = stamped_copy(r1.volume, r1.folder, r1.fileName, to.volume, to.folder, to.fileName,
+                           type, true);
     if (err != errNone) {
         trace("            Copy to '%s' (in %hd:'%s') failed (error %hx)\n", to.fileName,
               to.volume, to.folder, err);
@@ -195,12 +193,9 @@ Err import_file(SyncContext* ctx, int16_t volume, const char* folder, const Foun
     for (SyncRole role : {syncLocal2, syncLocal3, syncRemote2})
         STR_CopyN(loc[role].fileName, export_name(loc[role], volume, local).c_str(), kSyncNameMax);
     trace("   Import %s to %s\n", f.name.c_str(), local.c_str());
-    Err err = replace_copy(r1.volume, r1.folder, r1.fileName, volume, folder, local.c_str());
-    if (err == errNone && !stamp(volume, folder, local.c_str(), f.type)) {
-        // Without its type the copy is no database of ours; it must not stay.
-        FILE_Delete(volume, folder, local.c_str());
-        err = errFail;
-    }
+    // Without its type the copy is no database of ours; it must not arrive.
+    Err err = stamped_copy(r1.volume, r1.folder, r1.fileName, volume, folder, local.c_str(), f.type,
+                           true);
     if (err != errNone) {
         trace("   Import %s failed (error %hx)\n", f.name.c_str(), err);
         return err;

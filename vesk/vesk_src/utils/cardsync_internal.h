@@ -57,9 +57,12 @@ struct RecordCache {
 void cache_begin(SyncContext* ctx, RecordCache* storage, DbRef* const* dbs, int count);
 // Drops the cache.
 void cache_end(SyncContext* ctx);
-// Record index of db: the cached copy, or the record read into scratch.
+// Record index of db: the cached copy, or the record read into scratch;
+// either way with its hash set.
 const RecordBytes* fetch(SyncContext* ctx, DbRef* db, int32_t index, RecordBytes* scratch);
-// True when record index of db has exactly the bytes of a.
+// True when record index of db has exactly the bytes of a, whose hash must
+// be set (as fetch sets it): a search compares one record with many, so its
+// hash is worked out once, not per candidate.
 bool same_record(SyncContext* ctx, const RecordBytes& a, DbRef* db, int32_t index,
                  RecordBytes* scratch);
 // Changes to a cached database: a record inserted at or removed from index,
@@ -113,15 +116,22 @@ void read_sync_time(int16_t volume, const char* folder, const char* name, uint32
 bool write_sync_time(int16_t volume, const char* folder, const char* name, uint32_t a,
                      uint32_t b);
 
-// Copies a file over another: the destination is deleted first, and again
-// when the copy fails, so that no partial copy is left. 0 or the copy error.
+// Copies a file over another: the copy is written beside the destination
+// and renamed over it, so a failed copy leaves the old file whole. 0 or the
+// copy error.
 Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
                  int16_t dstVolume, const char* dstFolder, const char* dstName);
 
-// Stamps a database: its type, the backup attribute and, on volumes that
-// keep databases as files, its internal name (the file name without
-// ".PDB"). False when the file is not a database or cannot be written.
-bool stamp(int16_t volume, const char* folder, const char* name, FourCC type);
+// A copy as replace_copy makes it, stamped before it is renamed into place:
+// its type, the backup attribute and, on volumes that keep databases as
+// files, its internal name (the file name without ".PDB"). So the copy
+// appears whole and stamped at once, and the stamp costs no journal. A
+// stamp that fails (the file is no database) fails the copy, leaving the
+// old destination, when required; otherwise the copy stays unstamped.
+// 0 or the error.
+Err stamped_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
+                 int16_t dstVolume, const char* dstFolder, const char* dstName, FourCC type,
+                 bool required);
 
 // Copies a role's file into the install folder when one is set.
 void copy_to_install(SyncContext* ctx, const SyncLocation& from, const char* name);

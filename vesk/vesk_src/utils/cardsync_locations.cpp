@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char kPdb[] = ".PDB";
 constexpr int32_t kPdbLength = 4;
-constexpr const char kTempMark[] = "~";
 
 const SyncProgressOps* gProgressOps = nullptr;
 
@@ -153,19 +152,14 @@ void read_sync_time(int16_t volume, const char* folder, const char* name, uint32
     FILE_Close(&f);
 }
 
-// The new file is written under a temporary name and then renamed over the
-// old one, so that a sync-time file is never seen half written.
+// The new file is written under its work-file name ("<name>-copying") and
+// then renamed over the old one, so that a sync-time file is never seen
+// half written. Being a work file it keeps no journal: a sync writes one
+// of these for every store, and a crash only leaves a work file behind.
 bool write_sync_time(int16_t volume, const char* folder, const char* name, uint32_t a,
                      uint32_t b) {
     if (folder == nullptr || folder[0] == 0) return false;
-    // The temporary name keeps ".PDB" last so that it is a database file.
-    std::string base = name;
-    std::string ext;
-    if (has_pdb(name)) {
-        ext = base.substr(base.size() - kPdbLength);
-        base.resize(base.size() - kPdbLength);
-    }
-    std::string temp = base + kTempMark + ext;
+    const std::string temp = std::string(name) + kFileCopyingSuffix;
     FILE_Delete(volume, folder, temp.c_str());
     FileRef* f = nullptr;
     if (FILE_Open(&f, volume, folder, temp.c_str(), fileModeReadWrite) != errNone) return false;
@@ -176,34 +170,52 @@ bool write_sync_time(int16_t volume, const char* folder, const char* name, uint3
     if (has_pdb(dbName)) dbName[std::strlen(dbName) - kPdbLength] = 0;
     const uint16_t attrs = dbAttrBackup;
     const FourCC type = kSyncTypeTime;
-    bool ok = DB_InsertRecords(f, 0, 8, 1, nullptr) == errNone &&
-              DB_WriteRecord(f, 0, 0, 8, bytes) == errNone &&
-              DB_SetInfo(f, 0, dbName, &attrs, nullptr, nullptr, nullptr, nullptr, &type,
-                         nullptr) == errNone &&
-              FILE_Flush(f) == errNone;
+    // One atomic change instead of three: each change of its own would cost
+    // a journal and its flushes, and this runs once per store in a sync.
+    bool ok = DB_BeginAtomic(f) == errNone;
+    ok = ok && DB_InsertRecords(f, 0, 8, 1, nullptr) == errNone &&
+         DB_WriteRecord(f, 0, 0, 8, bytes) == errNone &&
+         DB_SetInfo(f, 0, dbName, &attrs, nullptr, nullptr, nullptr, nullptr, &type, nullptr) ==
+             errNone;
+    if (ok)
+        ok = DB_CommitAtomic(f) == errNone;
+    else
+        DB_RollbackAtomic(f);
     FILE_Close(&f);
     ok = ok && FILE_Rename(volume, folder, temp.c_str(), name) == errNone;
     if (!ok) FILE_Delete(volume, folder, temp.c_str());
     return ok;
 }
 
-Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
-                 int16_t dstVolume, const char* dstFolder, const char* dstName) {
+namespace {
+
+// The copy is written beside the destination and renamed over it, so a
+// failed copy leaves the old destination whole: deleting it first would
+// lose the old history or export copy whenever the copy fails.
+Err copy_over(int16_t srcVolume, const char* srcFolder, const char* srcName, int16_t dstVolume,
+              const char* dstFolder, const char* dstName, FileCopyFinish finish, void* user) {
     if (srcFolder == nullptr || dstFolder == nullptr || dstFolder[0] == 0) return errFileBadName;
     // Never delete the source by copying a file onto itself.
     if (srcVolume == dstVolume && std::strcmp(srcFolder, dstFolder) == 0 &&
         std::strcmp(srcName, dstName) == 0)
         return errFileCopyRefused;
-    // The copy is written beside the destination and renamed over it, so a
-    // failed copy leaves the old destination whole: deleting it first would
-    // lose the old history or export copy whenever the copy fails.
-    return FILE_CopyFile(srcVolume, srcFolder, srcName, dstVolume, dstFolder, dstName, nullptr);
+    return FILE_CopyFileThen(srcVolume, srcFolder, srcName, dstVolume, dstFolder, dstName, nullptr,
+                             finish, user);
 }
 
-bool stamp(int16_t volume, const char* folder, const char* name, FourCC type) {
-    if (!FILE_Exists(volume, folder, name)) return false;
-    FileRef* f = nullptr;
-    if (FILE_Open(&f, volume, folder, name, fileModeReadWrite) != errNone) return false;
+} // namespace
+
+Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
+                 int16_t dstVolume, const char* dstFolder, const char* dstName) {
+    return copy_over(srcVolume, srcFolder, srcName, dstVolume, dstFolder, dstName, nullptr,
+                     nullptr);
+}
+
+namespace {
+
+// Stamps the open database f, which is (or will be renamed to) name on
+// volume.
+bool stamp_open(FileRef* f, int16_t volume, const char* name, FourCC type) {
     FourCC kind = 0;
     uint16_t attrs = 0;
     bool ok = DB_GetInfo(f, &kind, nullptr, &attrs, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -217,8 +229,31 @@ bool stamp(int16_t volume, const char* folder, const char* name, FourCC type) {
         ok = DB_SetInfo(f, 0, keeps_files(volume) ? dbName : nullptr, &attrs, nullptr, nullptr,
                         nullptr, nullptr, &type, nullptr) == errNone;
     }
-    FILE_Close(&f);
     return ok;
+}
+
+struct StampOrder {
+    int16_t volume;
+    const char* name;
+    FourCC type;
+    bool required;
+};
+
+Err stamp_copy(FileRef* copy, void* user) {
+    const auto* order = static_cast<const StampOrder*>(user);
+    return stamp_open(copy, order->volume, order->name, order->type) || !order->required
+               ? errNone
+               : errFail;
+}
+
+} // namespace
+
+Err stamped_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
+                 int16_t dstVolume, const char* dstFolder, const char* dstName, FourCC type,
+                 bool required) {
+    StampOrder order{dstVolume, dstName, type, required};
+    return copy_over(srcVolume, srcFolder, srcName, dstVolume, dstFolder, dstName, stamp_copy,
+                     &order);
 }
 
 void copy_to_install(SyncContext* ctx, const SyncLocation& from, const char* name) {

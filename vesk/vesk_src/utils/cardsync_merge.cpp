@@ -235,7 +235,9 @@ Err run(Merge& m) {
     if (!compare_headers(m)) return finish(m, errSyncHeaderMismatch);
     if (m.r1 != nullptr) {
         add_and_update(m);
-        if (m.added > 0 && ctx->sort != nullptr && ctx->compare == nullptr) {
+        // A record updated in place may belong elsewhere in the order as
+        // much as an added one, so either calls for the sort.
+        if (m.added + m.updated > 0 && ctx->sort != nullptr && ctx->compare == nullptr) {
             trace("            Sorting local database...\n");
             if (begin_change(m)) ctx->sort(m.l1, m.headers, ctx->sortData);
             cardsync::cache_forget(ctx, m.l1);
