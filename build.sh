@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config
           libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
           libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsystemd-dev
-          libpalm-pdb-perl libpng-dev zlib1g-dev x11-apps xvfb xauth xdotool imagemagick
+          libpalm-pdb-perl libpng-dev zlib1g-dev x11-apps x11-utils xvfb xauth xdotool imagemagick
           python3 lintian desktop-file-utils appstream man-db dpkg-dev)
 
 install_packages() {
