@@ -27,6 +27,10 @@ struct ScaleCase {
     std::vector<uint32_t> expected;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class ScaleArea : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaleArea, GivesTheHandWorkedPixels) {
