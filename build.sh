@@ -73,7 +73,8 @@ check_package() {
         [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
     done
     echo "== lintian"
-    lintian --fail-on error "$deb"
+    # The package has no lintian warnings either; keep it so.
+    lintian --fail-on error,warning "$deb"
     echo "== installed files"
     local side
     for side in 16 22 24 32 48 64 128 256; do
