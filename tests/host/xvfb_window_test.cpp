@@ -9,6 +9,7 @@
 #include "vesk/plat_src/host/sdl/sdl_host.h"
 
 #include "tests/graphics/reference_sheet.h"
+#include "tests/support/pdb_oracle.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -233,9 +234,7 @@ std::string command_output(const std::string& command) {
 
 // The value of Key= in the desktop entry that the package installs.
 std::string desktop_entry_value(const std::string& key) {
-    const char* source = std::getenv("VESK_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") +
-                     "/packaging/de.brightfen.Vaultrix.desktop");
+    std::ifstream in(test_source_dir() + "/packaging/de.brightfen.Vaultrix.desktop");
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return "";
