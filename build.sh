@@ -3,6 +3,8 @@
 #   ./build.sh run     build (Release) and start the program
 #   ./build.sh test    build with ASan + UBSan and run every test
 #   ./build.sh bench   build (Release) and run the benchmarks
+#   ./build.sh package build (Release) the Debian package and check it
+#   ./build.sh package-check  check the package built last, without building
 # Each command first installs the Debian packages the project needs.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,8 +12,8 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config
           libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
           libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsystemd-dev
-          libpalm-pdb-perl libpng-dev zlib1g-dev x11-apps xvfb xauth xdotool imagemagick
-          python3)
+          libpalm-pdb-perl libpng-dev zlib1g-dev x11-apps x11-utils xvfb xauth xdotool imagemagick
+          python3 lintian desktop-file-utils appstream man-db dpkg-dev)
 
 install_packages() {
     local missing=()
@@ -30,6 +32,59 @@ configure_and_build() { # build-dir, cmake options...
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir"
+}
+
+# The package build: Release with Debian's hardening flags, linked stripped
+# (the resources are appended after linking, so the files must not be
+# stripped afterwards), without tests or benchmarks.
+build_package() {
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
+                                             -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    local harden="-fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection"
+    configure_and_build build/package -DCMAKE_BUILD_TYPE=Release -DVESK_TESTS=OFF -DVESK_BENCH=OFF \
+        "${launcher[@]}" -DCMAKE_C_FLAGS="$harden" -DCMAKE_CXX_FLAGS="$harden" \
+        -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,-z,relro -Wl,-z,now"
+    rm -f build/package/vaultrix_*.deb
+    (cd build/package && cpack -G DEB >/dev/null)
+    echo "Built $(ls build/package/vaultrix_*.deb)"
+}
+
+# Checks the package as a distribution would: the desktop entry and the
+# AppStream file validate, lintian finds no error, and the programs run
+# from a scratch root the package was unpacked into.
+check_package() {
+    local deb
+    deb=$(ls build/package/vaultrix_*.deb 2>/dev/null | head -n 1)
+    [ -n "$deb" ] || { echo "no package in build/package; run ./build.sh package" >&2; exit 1; }
+    # Global, so that the exit trap still sees it.
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb -x "$deb" "$root"
+    local id=de.brightfen.Vaultrix
+    echo "== desktop-file-validate"
+    desktop-file-validate "$root/usr/share/applications/$id.desktop"
+    echo "== appstreamcli validate"
+    appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+    echo "== man --warnings"
+    for page in "$root"/usr/share/man/man1/*.1.gz; do
+        local warnings
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
+    done
+    echo "== lintian"
+    # The package has no lintian warnings either; keep it so.
+    lintian --fail-on error,warning "$deb"
+    echo "== installed files"
+    local side
+    for side in 16 22 24 32 48 64 128 256; do
+        local icon="$root/usr/share/icons/hicolor/${side}x${side}/apps/$id.png"
+        [ "$(identify -format '%w %h' "$icon")" = "$side $side" ] ||
+            { echo "$icon is not $side x $side" >&2; exit 1; }
+    done
+    echo "== vaultrix-cli --help from the unpacked package"
+    "$root/usr/bin/vaultrix-cli" --help >/dev/null
+    echo "Package checks passed: $deb"
 }
 
 jobs=$(nproc)
@@ -55,8 +110,17 @@ bench)
         [ -x "$b" ] && "$b"
     done
     ;;
+package)
+    install_packages
+    build_package
+    check_package
+    ;;
+package-check)
+    install_packages
+    check_package
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package|package-check" >&2
     exit 2
     ;;
 esac

@@ -2,16 +2,19 @@
 // window shows is read back from the server and compared with the buffer
 // the program drew.
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/file/fileio.h"
 #include "vesk/plat_src/graphics/graphics.h"
 #include "vesk/plat_src/graphics/surface.h"
 #include "vesk/plat_src/host/headless/headless.h"
 #include "vesk/plat_src/host/sdl/sdl_host.h"
 
 #include "tests/graphics/reference_sheet.h"
+#include "tests/support/pdb_oracle.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -122,6 +125,9 @@ class XvfbWindowTest : public ::testing::Test {
     void TearDown() override {
         if (started_) {
             GFX_Stop();
+            if (files_started_) {
+                EXPECT_EQ(FILE_Shutdown(), 0);
+            }
             MEM_Shutdown();
         }
         HOST_Install(&HEADLESS());
@@ -152,6 +158,7 @@ class XvfbWindowTest : public ::testing::Test {
     pid_t xvfb_ = 0;
     int display_ = 0;
     bool started_ = false;
+    bool files_started_ = false;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
@@ -211,6 +218,75 @@ TEST_F(XvfbWindowTest, WindowShowsWhatWasDrawn) {
     EXPECT_EQ(differ, 0) << "pixels of the window that differ from the buffer";
     EXPECT_EQ(shown[(wy + 30 + 10) * w + wx + 20 + 10], 0xCC0000u) << "the red rectangle";
     EXPECT_EQ(shown[(wy + 5) * w + wx + 5], 0x404040u) << "the ground around the sheet";
+}
+
+// Runs a command and returns what it printed on standard output.
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The value of Key= in the desktop entry that the package installs.
+std::string desktop_entry_value(const std::string& key) {
+    std::ifstream in(test_source_dir() + "/packaging/de.brightfen.Vaultrix.desktop");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
+
+// The task switcher finds the desktop entry, and with it the name and the
+// icon, through the window's class; the window's own icon is the program's
+// picture, clear where the picture lets the background through.
+TEST_F(XvfbWindowTest, WindowCarriesTheDesktopEntrysClassAndTheProgramsIcon) {
+    if (!on_path("xprop") || !on_path("xdotool")) GTEST_SKIP() << "xprop or xdotool is missing";
+    const std::string wmClass = desktop_entry_value("StartupWMClass");
+    ASSERT_FALSE(wmClass.empty()) << "the desktop entry names no StartupWMClass";
+    TempHome home;
+    // The class comes from the program's resources, which the file layer
+    // opens.
+    ASSERT_EQ(FILE_Init(), 0);
+    files_started_ = true;
+    ASSERT_EQ(GFX_Start(), 0);
+    SdlHost& host = SDL_HOST();
+    host.show_window(true);
+    const std::string display = " -display :" + std::to_string(display_);
+    std::string id;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (id.empty() && std::chrono::steady_clock::now() < deadline) {
+        host.pump();
+        std::istringstream found(command_output("xdotool search --classname '" + wmClass +
+                                                "' 2>/dev/null"));
+        found >> id;
+        if (id.empty()) host.sleep(50);
+    }
+    ASSERT_FALSE(id.empty()) << "no window of class " << wmClass;
+    EXPECT_EQ(command_output("xprop" + display + " -id " + id + " WM_CLASS"),
+              "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
+
+    // _NET_WM_ICON: width, height, then one ARGB value per pixel, rows top
+    // first. The expected colours are those of app_1x.xpm.
+    std::string icon = command_output("xprop" + display + " -id " + id +
+                                      " -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON");
+    std::replace(icon.begin(), icon.end(), ',', ' ');
+    std::istringstream values(icon.substr(icon.find(' ') == std::string::npos ? 0 : icon.find(' ')));
+    std::vector<uint32_t> argb;
+    for (unsigned long v = 0; values >> v;) argb.push_back(static_cast<uint32_t>(v));
+    ASSERT_GE(argb.size(), 2u) << icon;
+    ASSERT_EQ(argb[0], 32u);
+    ASSERT_EQ(argb[1], 32u);
+    ASSERT_EQ(argb.size(), 2u + 32 * 32);
+    auto at = [&argb](int x, int y) { return argb[2 + static_cast<size_t>(y) * 32 + x]; };
+    EXPECT_EQ(at(0, 0) >> 24, 0u) << "the corner outside the rounded square is clear";
+    EXPECT_EQ(at(4, 0), 0xFF333333u) << "the frame";
+    EXPECT_EQ(at(4, 1), 0xFF336699u) << "the blue ground";
+    EXPECT_EQ(at(15, 20), 0xFF333333u) << "the keyhole";
+    EXPECT_EQ(at(10, 20), 0xFFFFCC33u) << "the padlock's body";
 }
 
 } // namespace

@@ -123,6 +123,7 @@ XpmPicture parse_xpm(const std::string& text, const Location& where) {
         throw CompileError(where, "XPM has " + std::to_string(strings.size()) +
                                       " texts, expected " + std::to_string(1 + colours + height));
     std::map<std::string, uint32_t> table;
+    std::map<std::string, bool> none;
     for (int i = 1; i <= colours; ++i) {
         const std::string& line = strings[static_cast<size_t>(i)];
         if (line.size() < static_cast<size_t>(perPixel) + 4)
@@ -133,6 +134,7 @@ XpmPicture parse_xpm(const std::string& text, const Location& where) {
         std::string value = line.substr(c + 3);
         value.erase(value.find_last_not_of(' ') + 1);
         table[key] = parse_colour(value, where);
+        none[key] = value == "None" || value == "none";
     }
     XpmPicture picture;
     picture.width = width;
@@ -148,6 +150,7 @@ XpmPicture parse_xpm(const std::string& text, const Location& where) {
                 throw CompileError(where, "XPM row " + std::to_string(y + 1) +
                                               " uses a colour it does not define");
             picture.pixels.push_back(found->second);
+            picture.clear.push_back(none[found->first]);
         }
     }
     return picture;

@@ -16,10 +16,13 @@ void compile_bitmap(const BlockHeader& header, Cursor& cursor, const BuildInfo& 
                     ResourceSet& out);
 
 // The pixels of an XPM picture as 0x00RRGGBB, rows top first; "None" reads
-// as white, which the drawer leaves transparent. Throws CompileError.
+// as white, which the drawer leaves transparent. `clear` marks those "None"
+// pixels, one flag per pixel in the same order, for readers that keep real
+// transparency (the desktop icons). Throws CompileError.
 struct XpmPicture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    std::vector<bool> clear;
 };
 XpmPicture parse_xpm(const std::string& text, const Location& where);
 

@@ -172,6 +172,8 @@ Err GFX_Start() {
     HostPixels iconPixels{reinterpret_cast<uint8_t*>(icon.data()), kIconSide * 3, kIconSide,
                           kIconSide};
     Host& host = HOST();
+    char appId[64] = "";
+    if (RES_GetString(appId, sizeof appId, FCC("WMCL")) > 0) host.set_app_id(appId);
     if (!host.create_window(title, kDefaultWidth, kDefaultHeight, &iconPixels)) {
         HOST_ReleaseInstance();
         MEM_GlobalsDelete(keyGraphics);

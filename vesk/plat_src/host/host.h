@@ -101,6 +101,10 @@ class Host {
     // --- The main window. There is at most one; every call below is a no-op
     // (or answers "none") while it does not exist.
 
+    // The name under which the desktop knows the program: the window class
+    // that matches its desktop entry and icon (X11 WM_CLASS, Wayland app
+    // id). Takes effect for a window created afterwards; the text is copied.
+    virtual void set_app_id(const char* /*id*/) {}
     // Creates the main window hidden, with a Windows-1252 title, an outer
     // size (frame included) and an icon (HostPixels, may be null). Replaces
     // nothing when a window exists already. False when no window can be made.

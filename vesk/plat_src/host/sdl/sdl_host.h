@@ -4,6 +4,7 @@
 #include "vesk/plat_src/host/host.h"
 #include "vesk/plat_src/host/host_timers.h"
 
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -31,6 +32,7 @@ class SdlHost : public Host {
     void pointer_state(int32_t* x, int32_t* y, bool* down) override;
 
     // The main window (sdl_window.cpp).
+    void set_app_id(const char* id) override { app_id_ = id ? id : ""; }
     bool create_window(const char* title, int32_t outerWidth, int32_t outerHeight,
                        const HostPixels* icon) override;
     void destroy_window() override;
@@ -63,6 +65,7 @@ class SdlHost : public Host {
     HostMessageTimers message_timers_;
     SDL_Window* window_ = nullptr;
     bool video_started_ = false;
+    std::string app_id_;
     HostPixels screen_;
     std::vector<uint8_t> buffer_;
     std::vector<HostWindowMessage> queued_;

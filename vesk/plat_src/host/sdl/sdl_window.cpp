@@ -78,6 +78,13 @@ bool SdlHost::create_window(const char* title, int32_t outerWidth, int32_t outer
     // and starts faster; the double-click radius matches the desktop's.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
+    // The window class ties the window to the desktop entry, so the task
+    // switcher shows the program's name and icon. SDL takes it from the
+    // environment; a class the user set there already is kept.
+    if (!app_id_.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", app_id_.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_id_.c_str(), 0);
+    }
     if (!video_started_) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "Cannot open the main window: %s\n", SDL_GetError());
@@ -109,6 +116,10 @@ bool SdlHost::create_window(const char* title, int32_t outerWidth, int32_t outer
     }
     if (icon && icon->pixels && icon->width > 0 && icon->height > 0) {
         if (SDL_Surface* s = view_of(*icon)) {
+            // The icon is the program's bitmap drawn on white, and white is
+            // where a bitmap lets the background through: keyed out, the
+            // task switcher shows its rounded corners clear.
+            SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, 0xFF, 0xFF, 0xFF));
             SDL_SetWindowIcon(window_, s);
             SDL_FreeSurface(s);
         }
