@@ -3,6 +3,8 @@
 #include "source/dbase/record_store.h"
 #include "source/dbase/store.h"
 #include "source/safe/safe_password.h"
+#include "source/safe/safe_view.h"
+#include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/file/resource.h"
 
 #include <cstring>
@@ -23,6 +25,9 @@ constexpr int32_t kRamSpare = 1024 * 1024;
 // labels written by other programs.
 constexpr int32_t kHeaderTextMax = 8192;
 constexpr int32_t kCopyChunk = 64 * 1024;
+// A label as the record view reads it: 30 characters when edited, more
+// when written by other programs.
+constexpr int32_t kLabelRead = 64;
 
 // A record's bytes, wiped when they go.
 struct RecordBytes {
@@ -312,6 +317,17 @@ bool CliLayoutForm::load(const char* headerText, bool viewOnly) {
                       0, 0) != errNone) {
         GUI_FormFree(&form_);
         return false;
+    }
+    // The labels as the record view fills them in when it opens the form.
+    for (int32_t n = 1; n <= kLabelCount; ++n) {
+        FormObject* field = GUI_ObjectFind(form_, SAFE_ViewNumberedTag(FCC("Lab0"), n));
+        if (field == nullptr) continue;
+        char label[kLabelRead];
+        SAFE_HeaderLabel(headerText, n, label, sizeof label);
+        if (GUI_ControlSetText(field, 0, label) != errNone) {
+            GUI_FormFree(&form_);
+            return false;
+        }
     }
     return true;
 }
