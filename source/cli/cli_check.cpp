@@ -168,38 +168,52 @@ std::vector<std::string> database_problems(DbRef* db) {
     return problems;
 }
 
-// The problems of one store file ("" joined; empty when sound).
+// A copy of a store file on the RAM disk, opened as a database; the
+// copy is overwritten with zeros and dropped when it goes (it may hold
+// plain entries).
+class RamCopy {
+  public:
+    // False when the file cannot be read or copied.
+    bool load(const std::string& file) {
+        if (!read_file(file, &bytes_)) return false;
+        FileRef* ram = nullptr;
+        if (FILE_Open(&ram, volRamDisk, kRamDir, kRamName, fileModeWrite) != errNone) return false;
+        used_ = true;
+        const int32_t size = int32_t(bytes_.data.size());
+        const bool copied = size == 0 || FILE_Write(ram, bytes_.data.data(), size) == size;
+        FILE_Close(&ram);
+        return copied && FILE_Open(&db_, volRamDisk, kRamDir, kRamName, fileModeRead) == errNone;
+    }
+    DbRef* db() const { return db_; }
+    ~RamCopy() {
+        FILE_Close(&db_);
+        if (!used_) return;
+        FileRef* ram = nullptr;
+        if (FILE_Open(&ram, volRamDisk, kRamDir, kRamName, fileModeReadWrite) == errNone) {
+            std::fill(bytes_.data.begin(), bytes_.data.end(), 0);
+            if (!bytes_.data.empty()) FILE_Write(ram, bytes_.data.data(), int32_t(bytes_.data.size()));
+            FILE_Close(&ram);
+        }
+        FILE_Delete(volRamDisk, kRamDir, kRamName);
+    }
+
+  private:
+    Bytes bytes_;
+    DbRef* db_ = nullptr;
+    bool used_ = false;
+};
+
+// The problems of one store file; empty when it is sound.
 std::vector<std::string> check_file(const std::string& file) {
     std::vector<std::string> problems;
     if (journal_pending(file))
         problems.push_back("an unfinished change is pending in " + file + "-journal");
-    Bytes bytes;
-    if (!read_file(file, &bytes)) {
+    RamCopy copy;
+    if (!copy.load(file)) {
         problems.push_back("cannot be read");
         return problems;
     }
-    FileRef* ram = nullptr;
-    if (FILE_Open(&ram, volRamDisk, kRamDir, kRamName, fileModeWrite) != errNone) {
-        problems.push_back("cannot be examined");
-        return problems;
-    }
-    const int32_t size = int32_t(bytes.data.size());
-    const bool copied = size == 0 || FILE_Write(ram, bytes.data.data(), size) == size;
-    FILE_Close(&ram);
-    DbRef* db = nullptr;
-    if (copied && FILE_Open(&db, volRamDisk, kRamDir, kRamName, fileModeRead) == errNone) {
-        for (std::string& p : database_problems(db)) problems.push_back(p);
-        FILE_Close(&db);
-    } else {
-        problems.push_back("cannot be examined");
-    }
-    // The copy may hold plain entries.
-    if (FILE_Open(&ram, volRamDisk, kRamDir, kRamName, fileModeReadWrite) == errNone) {
-        std::fill(bytes.data.begin(), bytes.data.end(), 0);
-        if (size > 0) FILE_Write(ram, bytes.data.data(), size);
-        FILE_Close(&ram);
-    }
-    FILE_Delete(volRamDisk, kRamDir, kRamName);
+    for (std::string& p : database_problems(copy.db())) problems.push_back(p);
     return problems;
 }
 
@@ -209,21 +223,71 @@ bool named_like_store(const std::string& name) {
            name.compare(name.size() - suffix, suffix, kStoreSuffix) == 0;
 }
 
+// Whether the file's database header names a store's type and creator,
+// read as bytes: opening it as a database could roll a journal back.
+bool typed_like_store(const char* name) {
+    FileRef* ref = nullptr;
+    if (FILE_Open(&ref, volDocuments, kStoreDir, name, fileModeRead) != errNone) return false;
+    uint8_t ids[8] = {};
+    const bool read = FILE_Seek(ref, 60, fileSeekStart) >= 0 && FILE_Read(ref, ids, 8) == 8;
+    FILE_Close(&ref);
+    const FourCC type = be32(ids), creator = be32(ids + 4);
+    return read && creator == kStoreCreator &&
+           (type == kStoreType || type == kStoreTypeSync || type == kStoreTypeOld);
+}
+
 // Every store file of the application folder: the files named as stores
-// are made and every database the program takes for a store.
+// are named, and every file whose header says it is one.
 std::vector<std::string> every_store_file() {
-    std::vector<std::string> files = SAFE_StoreFiles(kStoreType);
+    std::vector<std::string> files;
     DirListing* listing = nullptr;
-    if (FILE_DirOpen(&listing, volDocuments, kStoreDir) == errNone) {
-        char name[kFileListNameMax];
-        uint32_t attributes = 0;
-        while (FILE_DirNext(listing, name, nullptr, nullptr, &attributes, nullptr) == errNone)
-            if ((attributes & fileAttrDirectory) == 0 && named_like_store(name)) files.push_back(name);
-        FILE_DirClose(&listing);
-    }
+    if (FILE_DirOpen(&listing, volDocuments, kStoreDir) != errNone) return files;
+    char name[kFileListNameMax];
+    uint32_t attributes = 0;
+    while (FILE_DirNext(listing, name, nullptr, nullptr, &attributes, nullptr) == errNone)
+        if ((attributes & fileAttrDirectory) == 0 && (named_like_store(name) || typed_like_store(name)))
+            files.push_back(name);
+    FILE_DirClose(&listing);
     std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
+}
+
+// The store file a STORE argument names: a file of the application
+// folder, else the display name read from a copy of each store file
+// (exactly, else with A-Z folded). Reports and returns false for an
+// unknown or ambiguous name.
+bool resolve(const std::string& arg, std::string* out) {
+    std::string wanted;
+    if (!CLI_FromTerminal(arg, &wanted)) return CLI_Fail(kVerb, kCliFailed, "no store '%s'", arg.c_str()), false;
+    std::string checked = wanted;
+    if (FILE_CheckName(volDocuments, checked.data(), false) &&
+        FILE_Exists(volDocuments, kStoreDir, wanted.c_str())) {
+        *out = wanted;
+        return true;
+    }
+    auto fold = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return t;
+    };
+    std::vector<std::string> exact, loose;
+    for (const std::string& file : every_store_file()) {
+        RamCopy copy;
+        char name[kStoreInfoNameSize];
+        if (!copy.load(file) || SAFE_StoreName(copy.db(), name, sizeof name) != 0) continue;
+        if (name == wanted) exact.push_back(file);
+        if (fold(name) == fold(wanted)) loose.push_back(file);
+    }
+    const std::vector<std::string>& found = !exact.empty() ? exact : loose;
+    if (found.size() == 1) {
+        *out = found[0];
+        return true;
+    }
+    if (found.empty()) return CLI_Fail(kVerb, kCliFailed, "no store '%s'", arg.c_str()), false;
+    std::string candidates;
+    for (const std::string& f : found) candidates += (candidates.empty() ? "" : ", ") + f;
+    CLI_Fail(kVerb, kCliFailed, "store name '%s' is ambiguous: %s", arg.c_str(), candidates.c_str());
+    return false;
 }
 
 } // namespace
@@ -237,17 +301,9 @@ int CLI_Check(int argc, char** argv) {
     std::vector<std::string> files;
     if (args.positional.empty()) files = every_store_file();
     for (const std::string& arg : args.positional) {
-        // A file whose header is too damaged to give a name is named by
-        // its file name.
         std::string file;
-        if (CLI_FromTerminal(arg, &file) && FILE_CheckName(volDocuments, file.data(), false) &&
-            FILE_Exists(volDocuments, kStoreDir, file.c_str())) {
-            files.push_back(file);
-            continue;
-        }
-        CliStore store;
-        if (!CLI_FindStore(kVerb, arg, &store)) return kCliFailed;
-        files.push_back(store.file);
+        if (!resolve(arg, &file)) return kCliFailed;
+        files.push_back(file);
     }
     int unsound = 0;
     for (const std::string& file : files) {
