@@ -35,7 +35,7 @@ constexpr CliOptionSpec kOptions[] = {
 
 constexpr int kTargetMissing = 3;
 
-void print_line(const char* line, void*) {
+[[maybe_unused]] void print_line(const char* line, void*) {
     std::printf("%s\n", CLI_ToTerminal(line != nullptr ? line : "").c_str());
 }
 
