@@ -171,6 +171,11 @@ TEST_F(CliRead, ShowListsTitlesAndShowsOneEntryWithSecretsMasked) {
          0,
          "Title\tGirokonto\nKonto\tDE12\nOnline-PIN\t4711\nSchl\xc3\xbcssel\ttresor-9\n"
          "Notizen\tFiliale Nord\n"},
+        // The last entry by number, and one past it.
+        {{"show", "Bank", "2"},
+         0,
+         "Title\tSparbuch\nKonto\tDE34\nOnline-PIN\t\nSchl\xc3\xbcssel\t\nNotizen\t\n"},
+        {{"show", "Bank", "3"}, 1, ""},
         {{"show", "Bank", "4"}, 1, ""},
         {{"show", "Bank", "0"}, 1, ""},
         {{"show", "Bank", "Festgeld"}, 1, ""},
