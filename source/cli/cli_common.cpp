@@ -225,8 +225,8 @@ std::vector<std::string> CliArgs::values(const char* name) const {
     return out;
 }
 
-bool CLI_ParseArgs(const char* verb, int argc, char** argv, const CliOptionSpec* specs,
-                   size_t specCount, CliArgs* out) {
+bool CLI_ParseArgs(const char* verb, int argc, char** argv, const CliOption* known,
+                   size_t knownCount, CliArgs* out) {
     bool optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -252,26 +252,26 @@ bool CLI_ParseArgs(const char* verb, int argc, char** argv, const CliOptionSpec*
                 inlineValue = true;
             }
         }
-        const CliOptionSpec* spec = nullptr;
-        for (size_t k = 0; k < specCount; ++k)
-            if (name == specs[k].name || (specs[k].shortName && name == specs[k].shortName))
-                spec = &specs[k];
-        if (spec == nullptr) {
+        const CliOption* option = nullptr;
+        for (size_t k = 0; k < knownCount; ++k)
+            if (name == known[k].name || (known[k].shortName && name == known[k].shortName))
+                option = &known[k];
+        if (option == nullptr) {
             CLI_Fail(verb, kCliUsage, "unknown option '%s' (see vaultrix-cli %s --help)",
                      name.c_str(), verb);
             return false;
         }
-        if (spec->takesValue && !inlineValue) {
+        if (option->takesValue && !inlineValue) {
             if (i + 1 >= argc) {
-                CLI_Fail(verb, kCliUsage, "option %s needs a value", spec->name);
+                CLI_Fail(verb, kCliUsage, "option %s needs a value", option->name);
                 return false;
             }
             value = argv[++i];
-        } else if (!spec->takesValue && inlineValue) {
-            CLI_Fail(verb, kCliUsage, "option %s takes no value", spec->name);
+        } else if (!option->takesValue && inlineValue) {
+            CLI_Fail(verb, kCliUsage, "option %s takes no value", option->name);
             return false;
         }
-        out->options.emplace_back(spec->name, value);
+        out->options.emplace_back(option->name, value);
     }
     return true;
 }

@@ -48,7 +48,7 @@ int CLI_Fail(const char* verb, int status, const char* format, ...)
 
 // One option a verb takes: its long name with "--" (and a short one, or
 // null), and whether a value follows it.
-struct CliOptionSpec {
+struct CliOption {
     const char* name;
     const char* shortName;
     bool takesValue;
@@ -67,11 +67,11 @@ struct CliArgs {
     std::vector<std::string> values(const char* name) const;
 };
 
-// Parses argv against the specs ("--name value", "--name=value", "-x value";
+// Parses argv against the known options ("--name value", "--name=value", "-x value";
 // "--" ends the options; "--help"/"-h" set help). On an unknown option or a
 // missing value reports a usage error for verb and returns false.
-bool CLI_ParseArgs(const char* verb, int argc, char** argv, const CliOptionSpec* specs,
-                   size_t specCount, CliArgs* out);
+bool CLI_ParseArgs(const char* verb, int argc, char** argv, const CliOption* known,
+                   size_t knownCount, CliArgs* out);
 
 // Prints the help text of a verb to standard output; returns kCliOk.
 int CLI_Help(const char* text);
@@ -81,7 +81,7 @@ int CLI_Help(const char* text);
 // Stored text is Windows-1252; the terminal speaks UTF-8.
 std::string CLI_ToTerminal(std::string_view cp1252);
 // UTF-8 from the command line into Windows-1252. False when the text holds
-// a character that Windows-1252 cannot hold (out is then unspecified).
+// a character that Windows-1252 cannot hold (out then holds only part of it).
 bool CLI_FromTerminal(std::string_view utf8, std::string* out);
 // The same into a fixed buffer of size bytes (NUL-terminated), for secrets:
 // no copy is left in the heap. False for a character without a code or a

@@ -32,11 +32,11 @@ constexpr char kHelpImport[] =
     "\n"
     "  --password-stdin   read the store's password from standard input\n";
 
-constexpr CliOptionSpec kExportOptions[] = {
+constexpr CliOption kExportOptions[] = {
     {"--output", "-o", true},
     {"--password-stdin", nullptr, false},
 };
-constexpr CliOptionSpec kImportOptions[] = {{"--password-stdin", nullptr, false}};
+constexpr CliOption kImportOptions[] = {{"--password-stdin", nullptr, false}};
 
 // A host file as the file layer names it: a complete host path as the
 // directory (":/abs/dir/") and the plain name. False when path names a

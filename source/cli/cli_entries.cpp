@@ -33,12 +33,12 @@ constexpr char kHelpRm[] =
     "\n"
     "  --password-stdin   read the store's password from standard input\n";
 
-constexpr CliOptionSpec kOptions[] = {
+constexpr CliOption kOptions[] = {
     {"--field", nullptr, true},
     {"--title", nullptr, true},
     {"--password-stdin", nullptr, false},
 };
-constexpr CliOptionSpec kRmOptions[] = {{"--password-stdin", nullptr, false}};
+constexpr CliOption kRmOptions[] = {{"--password-stdin", nullptr, false}};
 
 constexpr int32_t kLabelRead = 64;
 
@@ -96,17 +96,17 @@ int32_t field_number(const std::string& key, const std::string& headerText) {
 // value that is too long.
 bool apply_fields(const char* verb, const CliArgs& args, const CliStoreAccess& access,
                   const LayoutFacts& facts, std::string strings[kEntryStrings]) {
-    for (const std::string& spec : args.values("--field")) {
-        const size_t eq = spec.find('=');
+    for (const std::string& given : args.values("--field")) {
+        const size_t eq = given.find('=');
         std::string key, value;
-        if (eq == std::string::npos || !CLI_FromTerminal(spec.substr(0, eq), &key) ||
-            !CLI_FromTerminal(spec.substr(eq + 1), &value)) {
+        if (eq == std::string::npos || !CLI_FromTerminal(given.substr(0, eq), &key) ||
+            !CLI_FromTerminal(given.substr(eq + 1), &value)) {
             CLI_Fail(verb, kCliUsage, "--field needs N=VALUE in characters the program can store");
             return false;
         }
         const int32_t n = field_number(key, access.headerText());
         if (n == 0) {
-            CLI_Fail(verb, kCliUsage, "no field '%s' in this store", spec.substr(0, eq).c_str());
+            CLI_Fail(verb, kCliUsage, "no field '%s' in this store", given.substr(0, eq).c_str());
             return false;
         }
         if (((facts.shown >> n) & 1u) == 0) {

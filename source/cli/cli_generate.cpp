@@ -19,7 +19,7 @@ constexpr char kHelp[] =
     "\n"
     "  --length N   5 to 64 characters (default 16)\n";
 
-constexpr CliOptionSpec kOptions[] = {{"--length", "-l", true}};
+constexpr CliOption kOptions[] = {{"--length", "-l", true}};
 
 constexpr int kDefaultLength = 16;
 constexpr int kMinLength = 5;

@@ -21,7 +21,7 @@ constexpr char kHelp[] =
     "\n"
     "  --json   one JSON array of objects instead\n";
 
-constexpr CliOptionSpec kOptions[] = {{"--json", nullptr, false}};
+constexpr CliOption kOptions[] = {{"--json", nullptr, false}};
 
 constexpr int32_t kHeaderTextMax = 8192;
 

@@ -25,7 +25,7 @@ constexpr char kHelp[] =
     "  --json             one JSON array of objects instead\n"
     "  --password-stdin   read the passwords from standard input, one per line\n";
 
-constexpr CliOptionSpec kOptions[] = {
+constexpr CliOption kOptions[] = {
     {"--ask-local", nullptr, false},
     {"--json", nullptr, false},
     {"--password-stdin", nullptr, false},

@@ -22,7 +22,7 @@ constexpr char kHelp[] =
     "  --json             JSON instead of lines\n"
     "  --password-stdin   read the store's password from standard input\n";
 
-constexpr CliOptionSpec kOptions[] = {
+constexpr CliOption kOptions[] = {
     {"--show-secrets", nullptr, false},
     {"--json", nullptr, false},
     {"--password-stdin", nullptr, false},

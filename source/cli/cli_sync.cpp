@@ -27,7 +27,7 @@ constexpr char kHelp[] =
     "  --import-new           import stores that only other devices have\n"
     "  --folder PATH          use the folder PATH as a drive target\n";
 
-constexpr CliOptionSpec kOptions[] = {
+constexpr CliOption kOptions[] = {
     {"--mode", nullptr, true},
     {"--import-new", nullptr, false},
     {"--folder", nullptr, true},
