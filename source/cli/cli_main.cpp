@@ -12,7 +12,17 @@ struct VerbEntry {
 };
 
 constexpr VerbEntry kVerbs[] = {
+    {"ls", CLI_Ls, "list the stores of the application folder"},
+    {"show", CLI_Show, "show one entry of a store, or the titles of all"},
+    {"search", CLI_Search, "find a text in the entries of every store"},
+    {"add", CLI_Add, "add an entry to a store"},
+    {"edit", CLI_Edit, "change the title or fields of an entry"},
+    {"rm", CLI_Rm, "remove an entry from a store"},
+    {"export", CLI_Export, "write a store's entries as CSV text"},
+    {"import", CLI_Import, "add the entries of a CSV file to a store"},
+    {"generate", CLI_Generate, "make a random password"},
     {"sync", CLI_Sync, "synchronise every store through a target"},
+    {"check", CLI_Check, "verify store files without changing them"},
 };
 
 void usage(FILE* out) {
@@ -25,7 +35,7 @@ void usage(FILE* out) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        usage(stderr);
+        std::fprintf(stderr, "vaultrix-cli: no verb given (see vaultrix-cli --help)\n");
         return 2;
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {

@@ -73,6 +73,13 @@ int16_t SAFE_StoreDetails(const char* file, int16_t createMode, const char* pres
 uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
                          const char* password, bool ownPassword);
 
+// SAFE_StoreCrypt on a store file in dir of volume (a working copy on the
+// RAM disk, say). mayAdopt false never offers the password of a store
+// imported by sync as the global password, so nothing is asked.
+uint16_t SAFE_StoreCryptAt(int16_t volume, const char* dir, int16_t direction, const char* file,
+                           FourCC cipherId, const char* password, bool ownPassword,
+                           bool mayAdopt);
+
 // The file names of the databases of type and creator VxRb in the
 // application folder, listed before the caller changes any of them.
 std::vector<std::string> SAFE_StoreFiles(FourCC type);

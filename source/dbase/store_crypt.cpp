@@ -168,10 +168,17 @@ void offer_global_adoption(const char* password, const uint32_t digest[4]) {
 
 uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
                          const char* password, bool ownPassword) {
+    return SAFE_StoreCryptAt(volDocuments, kStoreDir, direction, file, cipherId, password,
+                             ownPassword, true);
+}
+
+uint16_t SAFE_StoreCryptAt(int16_t volume, const char* dir, int16_t direction, const char* file,
+                           FourCC cipherId, const char* password, bool ownPassword,
+                           bool mayAdopt) {
     const bool encipher = direction != 0;
     OpenStore store;
     if (file == nullptr || password == nullptr ||
-        FILE_Open(&store.db, volDocuments, kStoreDir, file, fileModeReadWrite) != errNone)
+        FILE_Open(&store.db, volume, dir, file, fileModeReadWrite) != errNone)
         return storeCryptFailed;
     StoreHeader head{};
     if (SAFE_HeaderRead(store.db, &head, nullptr, 0) != errNone) return storeCryptFailed;
@@ -212,7 +219,8 @@ uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
                        tables.body};
     const Err err = convert_store(store.db, next, storedId, c);
     // Only a store that is now plain under this password can lend it.
-    if (err == errNone && !encipher && localLength == 0 && (head.flags & storeSyncImported) != 0)
+    if (mayAdopt && err == errNone && !encipher && localLength == 0 &&
+        (head.flags & storeSyncImported) != 0)
         offer_global_adoption(password, digest.words);
     return err;
 }

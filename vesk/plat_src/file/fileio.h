@@ -152,6 +152,11 @@ Err FILE_Shutdown();
 // removed. Does nothing while the module is not started.
 void FILE_RebuildVolumes();
 
+// Names the application folder on volume 0 ("!") for programs that share
+// another program's folder (a command-line companion); null or "" goes back
+// to the program file's name. Takes effect when the volume table is next
+// built (FILE_Init, FILE_RebuildVolumes).
+void FILE_SetAppFolderName(const char* name);
 // Number of numbered volumes (0 .. count-1); the RAM disk is not counted.
 int16_t FILE_VolumeCount();
 

@@ -100,6 +100,13 @@ std::string program_name(const char* programPath) {
     return name;
 }
 
+// The application folder's name when a program other than the one that
+// owns the folder works in it; empty means the program file's name.
+std::string& app_folder_override() {
+    static std::string name;
+    return name;
+}
+
 // Creates a folder and its missing parents, owner-only; failures are left
 // for the first use to report.
 void make_folders(const std::string& path) {
@@ -230,7 +237,8 @@ bool build_volume(FileGlobals* g, int i, FileVolume& v) {
         v.root = alloc_text(root);
         if (!v.root) return false;
         if (i == 0) {
-            std::string app = program_name(g->programPath);
+            std::string app = app_folder_override().empty() ? program_name(g->programPath)
+                                                            : app_folder_override();
             if (!app.empty()) {
                 make_folders(root + app);
                 v.appFolder = alloc_text(app + "/");
@@ -338,6 +346,10 @@ void file_build_volumes(FileGlobals* g) {
         v.number = g->volumeCount++;
     }
     build_drives(g);
+}
+
+void FILE_SetAppFolderName(const char* name) {
+    app_folder_override() = name != nullptr ? name : "";
 }
 
 void FILE_RebuildVolumes() {
