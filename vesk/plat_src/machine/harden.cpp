@@ -3,9 +3,9 @@
 #include "vesk/common/debug.h"
 
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,7 +56,9 @@ bool SYS_LockMemory(const void* address, size_t size) {
     uintptr_t start = 0;
     size_t length = 0;
     page_range(address, size, &start, &length);
-    if (mlock(reinterpret_cast<const void*>(start), length) == 0) return true;
+    // Straight to the kernel: sanitizer runtimes replace mlock with a call
+    // that does nothing and reports success.
+    if (syscall(SYS_mlock, start, length) == 0) return true;
     report_refusal(errno);
     return false;
 }
@@ -66,7 +68,7 @@ void SYS_UnlockMemory(const void* address, size_t size) {
     uintptr_t start = 0;
     size_t length = 0;
     page_range(address, size, &start, &length);
-    munlock(reinterpret_cast<const void*>(start), length);
+    syscall(SYS_munlock, start, length);
 }
 
 void* SYS_SecretTake(size_t size) {
