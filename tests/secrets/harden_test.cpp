@@ -4,7 +4,10 @@
 #include "tests/secrets/secrets_fixture.h"
 
 #include "source/safe/safe_password.h"
+#include "vesk/plat_src/controls/keymap.h"
+#include "vesk/plat_src/controls/prefs.h"
 #include "vesk/plat_src/machine/harden.h"
+#include "vesk/plat_src/machine/registry.h"
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace secrettest {
@@ -156,6 +160,42 @@ TEST_F(SessionTest, UnlockedPasswordIsInLockedMemoryAndZeroAfterLockAndExit) {
     EXPECT_TRUE(zeroAfterLock);
     EXPECT_TRUE(all_zero(state.globalPassword, sizeof state.globalPassword));
     EXPECT_TRUE(all_zero(SAFE_LastPassword(), kLastPasswordSize));
+}
+
+} // namespace
+} // namespace secrettest
+
+namespace secrettest {
+namespace {
+
+// Every way the program makes a file or folder in the user's folders,
+// under umask 022: each result is owner-only.
+TEST_F(SessionTest, EveryCreationCallMakesOwnerOnlyFilesAndFolders) {
+    struct Case {
+        const char* what;
+        std::function<Err()> make;
+    };
+    const Case cases[] = {
+        {"folder", [] { return FILE_MakeDir(volDocuments, "!", "CARDSYNC"); }},
+        {"file in a new folder",
+         [] {
+             FileRef* f = nullptr;
+             const Err err = FILE_Open(&f, volDocuments, "!/CARDSYNC", "Saved_Data.csv",
+                                       fileModeWrite);
+             FILE_Close(&f);
+             return err;
+         }},
+        {"key map", [] { return KEY_SetMap("KEY@Main OKAY 0000000D 00000000\n"); }},
+        {"saved preferences",
+         [] { return PREF_Save(&SAFE_Prefs(), sizeof(SafePrefs), kSafePrefsVersion); }},
+        {"registry", [] { return SYS_RegWriteValue("Software\\Vaultrix\\Probe", "x", 2, 1); }},
+        {"debug text", [] { return DBG_Print(FCC("TEXT"), 0, 0, -1, "probe\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.make(), 0);
+        EXPECT_EQ(loose_modes(home.path()), std::vector<std::string>{});
+    }
 }
 
 } // namespace
