@@ -116,7 +116,7 @@ TEST(Harden, SecretKeyLivesInTheLockedArea) {
         words = key.words();
         key.words()[0] = 0x11223344;
         key.words()[3] = 0x55667788;
-        EXPECT_GT(locked_kb(words), 0);
+        ASSERT_GT(locked_kb(words), 0) << "not in the locked area";
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(words[i], 0u) << "wiped when the key went";
 }

@@ -53,6 +53,7 @@ FourCC cipher_of(const std::string& file) {
 
 class Session : public SessionTest {
   protected:
+
     void SetUp() override {
         SessionTest::SetUp();
         install_templates();
@@ -66,7 +67,11 @@ TEST_F(Session, NoSecretReachesAnyFileAndEveryFileIsPrivate) {
     bool copied = false, searched = false, plainWhileUnlocked = false, storeHeldSecret = false;
     Script script;
     // A first global password: unlocked from now on.
+    std::string appFolder;
     on_main(script, [&](Form* main) {
+        char folder[kFileHostPathMax] = "";
+        FILE_BuildHostPath(volDocuments, "!", nullptr, folder, sizeof folder);
+        appFolder = folder;
         scan("start", false);
         click(main, "Pass");
     });
@@ -154,6 +159,9 @@ TEST_F(Session, NoSecretReachesAnyFileAndEveryFileIsPrivate) {
     EXPECT_TRUE(plainWhileUnlocked) << "the store was plain while the password was unlocked";
     EXPECT_TRUE(storeHeldSecret) << "the scanner finds the secret in the plain store";
     EXPECT_FALSE(console_lines().empty()) << "the console channel wrote during the session";
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::exists(appFolder + "/" + kDbgTextFile, ec))
+        << "the debug text file was written and scanned";
     EXPECT_TRUE(HEADLESS().clipboard.empty()) << "the copied secret left the clipboard";
 
     scan("after exit", false);
