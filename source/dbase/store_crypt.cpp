@@ -36,7 +36,6 @@ struct WipedBytes {
     }
 };
 
-
 uint32_t load_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }

@@ -4,6 +4,7 @@
 #include "tests/secrets/secrets_fixture.h"
 
 #include "source/safe/safe_password.h"
+#include "source/safe/safe_secret.h"
 #include "vesk/plat_src/controls/keymap.h"
 #include "vesk/plat_src/controls/prefs.h"
 #include "vesk/plat_src/machine/harden.h"
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -119,6 +121,24 @@ TEST(Harden, SecretKeyLivesInTheLockedArea) {
         ASSERT_GT(locked_kb(words), 0) << "not in the locked area";
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(words[i], 0u) << "wiped when the key went";
+}
+
+TEST(Harden, SecretTextLivesInTheLockedAreaAndIsWiped) {
+    if (!memory_can_be_locked()) GTEST_SKIP() << "this system lets no memory be locked";
+    const char* text = nullptr;
+    {
+        SecretText outer;
+        outer.set("Kraken7Pfad");
+        {
+            // Nested, as a search inside an open store takes a second one.
+            SecretText inner;
+            inner.set("zweites");
+            EXPECT_STREQ(outer.text, "Kraken7Pfad") << "the two do not overlap";
+        }
+        text = outer.text;
+        ASSERT_GT(locked_kb(text), 0) << "not in the locked area";
+    }
+    EXPECT_TRUE(std::all_of(text, text + SecretText::kSize, [](char c) { return c == 0; }));
 }
 
 bool all_zero(const char* bytes, size_t n) {

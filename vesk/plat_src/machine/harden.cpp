@@ -17,6 +17,7 @@ constexpr size_t kGrain = 16;
 
 alignas(kPageFallback) uint8_t secretArea[kSecretAreaSize];
 size_t secretUsed = 0;
+size_t secretLive = 0; // blocks taken and not yet given back
 bool areaTried = false;
 
 bool refusalReported = false;
@@ -82,6 +83,7 @@ void* SYS_SecretTake(size_t size) {
     if (size == 0 || rounded > sizeof secretArea - secretUsed) return nullptr;
     uint8_t* block = secretArea + secretUsed;
     secretUsed += rounded;
+    ++secretLive;
     explicit_bzero(block, rounded);
     return block;
 }
@@ -90,9 +92,10 @@ void SYS_SecretGive(void* block, size_t size) {
     if (block == nullptr) return;
     const size_t rounded = (size + kGrain - 1) / kGrain * kGrain;
     explicit_bzero(block, rounded);
-    // Only the last taking can be given back; an out-of-order give is
-    // wiped but its room is kept until the blocks above it are back.
+    // Only the last taking can be given back at once; the room of a block
+    // given back out of order is kept until every block is back.
     if (static_cast<uint8_t*>(block) + rounded == secretArea + secretUsed) secretUsed -= rounded;
+    if (secretLive > 0 && --secretLive == 0) secretUsed = 0;
 }
 
 SecretKey::SecretKey() {
