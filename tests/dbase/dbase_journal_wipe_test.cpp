@@ -50,4 +50,21 @@ TEST_F(DbJournalWipe, AClosingOpenerWipesWhatItsChangeSavedWhileAnotherKeepsTheF
     EXPECT_FALSE(journal_exists(path_));
 }
 
+// An opener that closes while another is in the middle of a change leaves
+// the journal alone: a crash now still needs it.
+TEST_F(DbJournalWipe, AChangeInProgressKeepsItsJournalWhenAnotherOpenerCloses) {
+    FileRef* leaver = open("W.pdb");
+    FileRef* changer = open("W.pdb");
+    ASSERT_EQ(DB_InsertRecords(leaver, 3, 3, 1, nullptr), 0);
+    const std::string before = read_host_file(path_);
+    ASSERT_EQ(DB_BeginAtomic(changer), 0);
+    ASSERT_EQ(DB_WriteRecord(changer, 1, 0, 3, "***"), 0);
+    FILE_Close(&leaver);
+    EXPECT_TRUE(journal_pending(path_)) << "the change in progress is still guarded";
+    EXPECT_NE(read_host_file(path_ + "-journal").find("PIN 9382"), std::string::npos);
+    ASSERT_EQ(DB_RollbackAtomic(changer), 0);
+    EXPECT_EQ(read_host_file(path_), before);
+    FILE_Close(&changer);
+}
+
 } // namespace
