@@ -13,6 +13,7 @@
 #include "source/safe/safe_settings.h"
 #include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/gui/alerts.h"
+#include "vesk/plat_src/machine/harden.h"
 #include "vesk/plat_src/security/encrypt.h"
 
 #include <cstring>
@@ -33,12 +34,6 @@ struct WipedBytes {
         wipe();
         bytes.assign(n, 0);
     }
-};
-
-// Four key words that are wiped when they go out of scope.
-struct WipedKey {
-    uint32_t words[4] = {};
-    ~WipedKey() { explicit_bzero(words, sizeof words); }
 };
 
 uint32_t load_be32(const uint8_t* p) {
@@ -119,11 +114,11 @@ Err rewrite_header(DbRef* db, const StoreHeader& head, FourCC storedId, const Co
             const int32_t at = int32_t(static_cast<const uint8_t*>(bt) - record.bytes.data()) + 4;
             uint8_t headerKeyBytes[16];
             SAFE_SettingsHeaderKey(headerKeyBytes);
-            WipedKey headerKey;
-            for (int i = 0; i < 4; ++i) headerKey.words[i] = load_be32(headerKeyBytes + 4 * i);
+            SecretKey headerKey;
+            for (int i = 0; i < 4; ++i) headerKey.words()[i] = load_be32(headerKeyBytes + 4 * i);
             explicit_bzero(headerKeyBytes, sizeof headerKeyBytes);
             err = ENC_Crypt(c.encipher, record.bytes.data() + at, size - at, nullptr, 0, c.id,
-                            headerKey.words, kHeaderPosition, encFlagVariant, c.tables);
+                            headerKey.words(), kHeaderPosition, encFlagVariant, c.tables);
             if (err != errNone) return err;
         }
     }
@@ -188,9 +183,9 @@ uint16_t SAFE_StoreCryptAt(int16_t volume, const char* dir, int16_t direction, c
     if (encipher ? head.cipherId != 0 : head.cipherId == 0) return storeCryptNothingToDo;
     if ((head.flags & storeNotProtected) != 0) return storeCryptNotProtected;
 
-    WipedKey digest;
-    if (SAFE_PasswordDigest(password, digest.words) != errNone) return storeCryptFailed;
-    if ((!encipher || localLength > 0) && !digest_equals(digest.words, head.password))
+    SecretKey digest;
+    if (SAFE_PasswordDigest(password, digest.words()) != errNone) return storeCryptFailed;
+    if ((!encipher || localLength > 0) && !digest_equals(digest.words(), head.password))
         return storeCryptWrongPassword;
 
     const FourCC storedId = encipher ? SAFE_CipherIdStored(cipherId) : head.cipherId;
@@ -198,7 +193,7 @@ uint16_t SAFE_StoreCryptAt(int16_t volume, const char* dir, int16_t direction, c
     const bool mode2 = encipher || (head.flags & storeMode2) != 0;
     StoreHeader next = head;
     if (encipher) {
-        std::memcpy(next.password.digest, digest.words, sizeof next.password.digest);
+        std::memcpy(next.password.digest, digest.words(), sizeof next.password.digest);
         next.cipherId = storedId;
         next.flags |= storeMode2;
     } else {
@@ -212,15 +207,15 @@ uint16_t SAFE_StoreCryptAt(int16_t volume, const char* dir, int16_t direction, c
     const bool blockCipher = frameworkId != kEncXor && frameworkId != kEncMdc &&
                              frameworkId != kEncNone && frameworkId != 0;
     if (blockCipher && tables.body == nullptr) return storeCryptFailed;
-    WipedKey key;
-    if (ENC_Digest(key.words, password, 0, kStoreKeyRounds, kStoreKeyTag) != errNone)
+    SecretKey key;
+    if (ENC_Digest(key.words(), password, 0, kStoreKeyRounds, kStoreKeyTag) != errNone)
         return storeCryptFailed;
-    const Conversion c{encipher, frameworkId, uint16_t(mode2 ? encFlagVariant : 0), key.words,
+    const Conversion c{encipher, frameworkId, uint16_t(mode2 ? encFlagVariant : 0), key.words(),
                        tables.body};
     const Err err = convert_store(store.db, next, storedId, c);
     // Only a store that is now plain under this password can lend it.
     if (mayAdopt && err == errNone && !encipher && localLength == 0 &&
         (head.flags & storeSyncImported) != 0)
-        offer_global_adoption(password, digest.words);
+        offer_global_adoption(password, digest.words());
     return err;
 }

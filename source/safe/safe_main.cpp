@@ -15,6 +15,7 @@
 #include "vesk/plat_src/file/fileio.h"
 #include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/graphics/graphics.h"
+#include "vesk/plat_src/machine/harden.h"
 #include "vesk/plat_src/machine/machine.h"
 #include "vesk/plat_src/machine/sound.h"
 #include "vesk/plat_src/machine/sysnotify.h"
@@ -125,6 +126,10 @@ Err SAFE_Init() {
         started[i] = true;
     }
     std::memset(&state, 0, sizeof state);
+    // The unlocked global password and the last entered password live in
+    // these records: they must never reach the swap file.
+    SYS_LockMemory(&state, sizeof state);
+    SYS_LockMemory(SAFE_LastPassword(), kLastPasswordSize);
     int32_t width = static_cast<int32_t>(SYS_GetFeature(256));
     SAFE_PrefsDefaults(&prefs, width);
     if (PREF_Load(&prefs, sizeof prefs, kSafePrefsVersion) != 0)

@@ -23,7 +23,7 @@ constexpr int kAlphabetSize = sizeof kAlphabet - 1;
 static_assert(kAlphabetSize == 48);
 
 // The last password entered in any dialog (59 characters and a NUL).
-constexpr int kLastSize = 60;
+constexpr int kLastSize = kLastPasswordSize;
 char lastPassword[kLastSize];
 
 constexpr FourCC kPassField = FCC("Pass");

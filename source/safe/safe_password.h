@@ -57,6 +57,8 @@ int16_t SAFE_LockCheck();
 
 // The password entered last in any password dialog (empty when none), and
 // its wipe. The text is wiped where it is no longer needed and at shut-down.
+// Its buffer holds kLastPasswordSize bytes (59 characters and a NUL).
+constexpr int kLastPasswordSize = 60;
 const char* SAFE_LastPassword();
 void SAFE_LastPasswordWipe();
 

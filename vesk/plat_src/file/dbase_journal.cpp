@@ -35,7 +35,8 @@
 // A change that completes wipes the magic the same way but keeps the file
 // open for the next change of the same database, which writes its header
 // and records over the old ones (their nonce no longer matches); the file
-// is deleted when the last opener of the database closes. A journal holds
+// is deleted when the last opener of the database closes (an opener that
+// closes while another keeps the file wipes its contents). A journal holds
 // the bytes of the database before the change (the plain records, before
 // a store is enciphered), so it is overwritten with zeros, flushed and cut
 // to nothing before it is deleted. Journal files are work files of the
@@ -175,6 +176,14 @@ bool journal_owned_elsewhere(const DbState* st) {
         if (s == st || (s->journal == nullptr && s->spareJournal == nullptr)) continue;
         if (same_file(s->ref, st->ref)) return true;
     }
+    return false;
+}
+
+// Whether another live state is in the middle of a change that st's
+// journal file guards.
+bool journal_active_elsewhere(const DbState* st) {
+    for (const DbState* s = live_states; s != nullptr; s = s->nextLive)
+        if (s != st && s->journal != nullptr && same_file(s->ref, st->ref)) return true;
     return false;
 }
 
@@ -578,7 +587,20 @@ void release_journal(DbState* st) {
     FileRef* j = st->spareJournal;
     st->spareJournal = nullptr;
     FILE_Close(&j);
-    if (!journal_owned_elsewhere(st)) journal_delete(st->ref);
+    if (!journal_owned_elsewhere(st)) {
+        journal_delete(st->ref);
+        return;
+    }
+    // Another opener keeps the file for its next change, so it stays; but
+    // what this opener's change saved in it must not outlive the change:
+    // after a store is enciphered it would be the plain store beside the
+    // enciphered one for as long as the other opener stays open. Only a
+    // change in progress elsewhere still needs the file's contents.
+    if (journal_active_elsewhere(st)) return;
+    char dir[kFileHostPathMax];
+    char name[kFileHostPathMax];
+    if (journal_location(st->ref, dir, sizeof dir, name, sizeof name))
+        journal_wipe(st->ref->volume, dir, name);
 }
 
 Err recover(DbState* st) {

@@ -308,7 +308,8 @@ Err FILE_MakeDir(int16_t volume, const char* dir, const char* name) {
     if (!file_is_plain_name(name) || !acceptable_name(name)) return errFileBadName;
     if (dir && dir[0] != ':' && file_has_dotdot(dir)) return errFileBadName;
     std::string path;
-    if (!file_host_path(g, volume, dir, name, path) || mkdir(path.c_str(), 0755) != 0)
+    // Owner-only, whatever the umask: the folder holds the user's stores.
+    if (!file_host_path(g, volume, dir, name, path) || mkdir(path.c_str(), 0700) != 0)
         return errFileWriteFailed;
     return errNone;
 }

@@ -1,5 +1,7 @@
 #include "vesk/plat_src/security/enc_aes.h"
 
+#include "vesk/plat_src/machine/harden.h"
+
 #include "vesk/plat_src/security/cipher_constants.h"
 #include "vesk/plat_src/security/enc_aes_ni.h"
 #include "vesk/plat_src/security/enc_block.h"
@@ -184,9 +186,13 @@ void ENC_AesCrypt(bool encipher, uint8_t* data, uint32_t length, uint8_t* work, 
                   const uint8_t key[16], const uint8_t* table, bool variant) {
     // ENC_AesSetKey fills every field of an unkeyed schedule: clearing the
     // rest first would cost a noticeable share of a 2048-byte piece.
-    AesSchedule ks;
-    ks.keyed = false;
-    ENC_AesSetKey(&ks, key, table, variant);
-    ENC_AesApply(&ks, encipher, data, length, work, workSize);
-    ENC_AesWipe(&ks);
+    // The schedule lives in the locked key area when there is room there.
+    AesSchedule local;
+    void* taken = SYS_SecretTake(sizeof(AesSchedule));
+    AesSchedule* ks = taken != nullptr ? static_cast<AesSchedule*>(taken) : &local;
+    ks->keyed = false;
+    ENC_AesSetKey(ks, key, table, variant);
+    ENC_AesApply(ks, encipher, data, length, work, workSize);
+    ENC_AesWipe(ks);
+    SYS_SecretGive(taken, sizeof(AesSchedule));
 }

@@ -1,6 +1,7 @@
 #include "vesk/plat_src/security/enc_blow.h"
 
 #include "vesk/common/memory.h"
+#include "vesk/plat_src/machine/harden.h"
 #include "vesk/plat_src/security/cipher_constants.h"
 #include "vesk/plat_src/security/enc_block.h"
 #include "vesk/plat_src/security/enc_bytes.h"
@@ -146,9 +147,13 @@ Err ENC_BlowfishCrypt(bool encipher, uint8_t* data, uint32_t length, uint8_t* wo
     BlowfishSchedule* ks = nullptr;
     Err err = MEM_Alloc(&ks, sizeof(BlowfishSchedule), 0, true, 0, kSrc, __LINE__);
     if (err != 0) return err;
+    // The schedule is the key in another form: kept out of swap while it
+    // lives.
+    SYS_LockMemory(ks, sizeof(BlowfishSchedule));
     ENC_BlowfishSetKey(ks, key, table, variant);
     ENC_BlowfishApply(ks, encipher, data, length, work, workSize);
     ENC_BlowfishWipe(ks);
+    SYS_UnlockMemory(ks, sizeof(BlowfishSchedule));
     MEM_Free(&ks, 0, kSrc, __LINE__);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "vesk/common/strings.h"
 #include "vesk/plat_src/file/dbase.h"
 #include "vesk/plat_src/file/resource.h"
+#include "vesk/plat_src/machine/harden.h"
 #include "vesk/plat_src/security/enc_aes.h"
 #include "vesk/plat_src/security/enc_blow.h"
 #include "vesk/plat_src/security/enc_bytes.h"
@@ -308,6 +309,8 @@ Err ENC_CryptRecords(bool encipher, int16_t volume, const char* dir, const char*
         MEM_Free(&buffer, 0, kSrc, __LINE__);
         return errEncNoBuffer;
     }
+    // The schedules are the key in another form: kept out of swap.
+    if (c.schedules != nullptr) SYS_LockMemory(c.schedules, sizeof(RecordSchedules));
     const Err err = convert_database(c, volume, dir, fileName);
     if (c.schedules != nullptr) {
         for (auto& row : c.schedules->blowfish)
@@ -316,6 +319,7 @@ Err ENC_CryptRecords(bool encipher, int16_t volume, const char* dir, const char*
         for (auto& row : c.schedules->aes)
             for (AesSchedule& s : row)
                 ENC_AesWipe(&s);
+        SYS_UnlockMemory(c.schedules, sizeof(RecordSchedules));
         MEM_Free(&c.schedules, 0, kSrc, __LINE__);
     }
     explicit_bzero(buffer, 2 * kEncPieceSize);
