@@ -1,4 +1,5 @@
 #include "source/cli/cli.h"
+#include "vesk/plat_src/machine/harden.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,9 @@ void usage(FILE* out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Passwords and deciphered entries pass through this process's memory:
+    // no core dump may keep them.
+    SYS_HardenProcess();
     if (argc < 2) {
         std::fprintf(stderr, "vaultrix-cli: no verb given (see vaultrix-cli --help)\n");
         return 2;
