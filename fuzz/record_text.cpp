@@ -9,6 +9,7 @@
 #include "source/safe/safe_clipboard.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -63,6 +64,12 @@ void check_labels(const std::string& text) {
     const std::string prefix = text.substr(0, fm + 8);
     check(out.compare(0, prefix.size(), prefix) == 0);
     if (prefix.find("#L") != std::string::npos || prefix.find("#END#") != std::string::npos) return;
+    // The format cannot escape: a label that is a tag's name ("L7", "END")
+    // forms that tag with the '#' of its neighbours and is read back from
+    // there. Such labels are not taken for a round trip.
+    for (const std::string& label : labels)
+        if (label == "END" || (label.size() == 2 && label[0] == 'L' && (std::isdigit(uint8_t(label[1])) || label[1] == 'A')))
+            return;
     for (int n = 0; n < kLabelCount; ++n) {
         char again[40];
         check(SAFE_HeaderLabel(out.c_str(), n + 1, again, sizeof again) == errNone);
