@@ -5,6 +5,9 @@
 #   ./build.sh bench   build (Release) and run the benchmarks
 #   ./build.sh package build (Release) the Debian package and check it
 #   ./build.sh package-check  check the package built last, without building
+#   ./build.sh fuzz [SECONDS]
+#                      build the libFuzzer targets with clang and run each for
+#                      SECONDS (default 60); stops at the first crash
 # Each command first installs the Debian packages the project needs.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,9 +18,12 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           libpalm-pdb-perl libpng-dev zlib1g-dev x11-apps x11-utils xvfb xauth xdotool imagemagick
           python3 lintian desktop-file-utils appstream man-db dpkg-dev)
 
-install_packages() {
+# Only the fuzz command needs these.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+install_packages() { # extra packages...
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -119,8 +125,61 @@ package-check)
     install_packages
     check_package
     ;;
+fuzz)
+    fuzz_seconds=${2:-60}
+    case "$fuzz_seconds" in
+    '' | *[!0-9]*) echo "usage: $0 fuzz [SECONDS]" >&2; exit 2 ;;
+    esac
+    install_packages "${FUZZ_PACKAGES[@]}"
+    fuzz_targets=()
+    for src in fuzz/*.cpp; do
+        fuzz_targets+=("fuzz_$(basename "$src" .cpp)")
+    done
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DVESK_FUZZ=ON -DVESK_TESTS=OFF \
+        -DVESK_BENCH=OFF >/dev/null
+    cmake --build build/fuzz --target "${fuzz_targets[@]}"
+    fuzz_dir=$PWD/build/fuzz
+    mkdir -p "$fuzz_dir/logs"
+    # The targets keep their scratch files below TMPDIR, one folder per
+    # process; a memory file system spares the disk the many small writes.
+    tmp_base=/tmp
+    [ -d /dev/shm ] && [ -w /dev/shm ] && tmp_base=/dev/shm
+    TMPDIR=$(mktemp -d "$tmp_base/vesk-fuzz.XXXXXX")
+    export TMPDIR
+    trap 'rm -rf "$TMPDIR"' EXIT
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    summary=()
+    for target in "${fuzz_targets[@]}"; do
+        name=${target#fuzz_}
+        corpus=$fuzz_dir/corpus/$name
+        artifacts=$fuzz_dir/artifacts/$name
+        log=$fuzz_dir/logs/$name.log
+        mkdir -p "$corpus" "$artifacts"
+        # The committed seeds start the work corpus; what the run adds stays
+        # in the build folder.
+        if [ -d "fuzz/${name}_corpus" ]; then
+            cp -n fuzz/"${name}"_corpus/* "$corpus"/ 2>/dev/null || true
+        fi
+        echo "== $target: ${fuzz_seconds} s"
+        status=0
+        "$fuzz_dir/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=25 \
+            -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
+        execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+        summary+=("$(printf '%-22s %12s executions' "$target" "${execs:-?}")")
+        if [ "$status" -ne 0 ]; then
+            tail -n 40 "$log" >&2
+            reproducer=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
+            echo "$target failed (exit $status); log: $log" >&2
+            [ -n "$reproducer" ] && echo "reproducer: $reproducer" >&2
+            exit 1
+        fi
+    done
+    printf '%s\n' "${summary[@]}"
+    ;;
 *)
-    echo "usage: $0 run|test|bench|package|package-check" >&2
+    echo "usage: $0 run|test|bench|package|package-check|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -103,8 +103,23 @@ Err SAFE_SettingsLoad() {
     set_defaults();
     FILE* f = std::fopen(SAFE_SettingsPath().c_str(), "r");
     if (f == nullptr) return errno == ENOENT ? errNone : errFail;
-    char line[512];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
+    char line[kSettingsLineMax + 2];
+    // A line longer than the buffer comes in pieces; none of them is read
+    // as a line of its own, or the tail of a long comment could set a key.
+    bool rest = false;
+    for (;;) {
+        // fgets ends what it read with a NUL: in the last byte only when it
+        // filled the buffer, and then the line went on unless the byte
+        // before is its line feed.
+        line[sizeof line - 1] = 'x';
+        if (std::fgets(line, sizeof line, f) == nullptr) break;
+        const bool cut = line[sizeof line - 1] == '\0' && line[sizeof line - 2] != '\n';
+        const bool skip = rest || cut;
+        rest = cut;
+        if (skip) {
+            explicit_bzero(line, sizeof line);
+            continue;
+        }
         const std::string text = trim(line[0] != '\0' && line[std::strlen(line) - 1] == '\n'
                                           ? std::string(line, std::strlen(line) - 1)
                                           : std::string(line));

@@ -2,7 +2,8 @@
 // in the user's configuration folder:
 // "$XDG_CONFIG_HOME/vaultrix/settings.ini" ("~/.config" when the variable
 // is not set). Each line is "Key = value"; blank lines and lines starting
-// with '#' or ';' are ignored, as are section lines ("[...]"). A missing
+// with '#' or ';' are ignored, as are section lines ("[...]") and lines
+// longer than kSettingsLineMax characters (no setting is that long). A missing
 // file or key gives the default; a value that does not parse is reported
 // once on the debug channel REPO (without the value, which may be a key)
 // and the default is used.
@@ -15,6 +16,8 @@
 #include "vesk/common/vesk_types.h"
 
 #include <string>
+
+constexpr size_t kSettingsLineMax = 510;
 
 // Reads the settings file again (every value back to its default first).
 // 0 also when the file is missing; errFail when it exists but cannot be read

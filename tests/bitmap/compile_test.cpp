@@ -73,6 +73,7 @@ TEST(BitmapCompiler, DamagedXpmIsACompileError) {
         "\"2 1 1 1\", \". s None\", \"..\"",       // no 'c' key
         "/* open comment \"2 1 1 1\"",             // comment without end
         "\"2 1 1 3\", \"... c None\", \"......\"", // three characters per pixel
+        "\"1 1 2147483647 1\", \". c None\", \".\"", // colour count at the int limit
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

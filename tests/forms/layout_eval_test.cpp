@@ -72,6 +72,26 @@ TEST_F(LayoutEval, ProgramsGiveTheirValues) {
     }
 }
 
+// A damaged form may ask for any product; the arithmetic wraps in 32 bits
+// and the slot keeps the low 16 bits. The smallest 32-bit value is made
+// here as 65536 (32768 scaled) times 32768.
+TEST_F(LayoutEval, ArithmeticBeyondThirtyTwoBitsWrapsAround) {
+    const Rect p{0, 0, 300, 301};
+    const EvalCase cases[] = {
+        // 60000 * 30000 * 30000 = 5.4e13, which is -623812608 in 32 bits.
+        {"30000 30000 * 30000 *", p, {24576}, {}},
+        {"32768 32768 * 0 1 - / 5 +", p, {10}, {}}, // the smallest value by -1 stays itself
+        {"32768 32768 * 0 1 - % 5 +", p, {10}, {}}, // and leaves no remainder
+        {"32768 32768 * 0 1 - floor", p, {0}, {}},
+    };
+    for (const EvalCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        const EvalResult r = eval(form, prog(c.program), c.parent);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(r.v[i], i < c.values.size() ? c.values[i] : 0) << "slot " << i;
+    }
+}
+
 TEST_F(LayoutEval, PreviousRectangleAndSpacing) {
     const Rect prev{10, 20, 30, 40};
     EXPECT_EQ(eval(form, prog("Prvl Prvt Prvw Prvh"), {}, prev).v[3], 40);

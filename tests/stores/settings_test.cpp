@@ -43,4 +43,30 @@ TEST_F(Settings, ValuesAreReadAndBadOnesFallBackAlone) {
     }
 }
 
+// A long comment reaches the reader in pieces; its tail must not be taken
+// for a line of its own, while a setting padded to the longest line still
+// counts.
+TEST_F(Settings, ALineTooLongToBeASettingIsPassedOverWhole) {
+    const std::string setting = "ClipboardClearSeconds = 7";
+    const std::string longest = setting + std::string(kSettingsLineMax - setting.size(), ' ');
+    struct Case {
+        std::string file;
+        uint32_t seconds;
+    };
+    const Case cases[] = {
+        {"#" + std::string(kSettingsLineMax, 'x') + setting + "\n", 30},
+        {"#" + std::string(kSettingsLineMax - 1, 'x') + "\n" + setting + "\n", 7},
+        {"#" + std::string(kSettingsLineMax, 'x') + setting + "\nClipboardClearSeconds = 9\n", 9},
+        {longest + "\n", 7},
+        {longest, 7},
+        {longest + " \n", 30},
+        {"#" + std::string(kSettingsLineMax - 1, 'x') + '\0' + setting + "\n", 30},
+    };
+    for (const Case& c : cases) {
+        write_host_file(SAFE_SettingsPath(), c.file);
+        ASSERT_EQ(SAFE_SettingsLoad(), 0);
+        EXPECT_EQ(SAFE_SettingsClipboardClearSeconds(), c.seconds) << c.file.size();
+    }
+}
+
 } // namespace

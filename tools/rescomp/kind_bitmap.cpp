@@ -119,9 +119,11 @@ XpmPicture parse_xpm(const std::string& text, const Location& where) {
         width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || colours < 1 ||
         perPixel < 1 || perPixel > 2)
         throw CompileError(where, "XPM values line '" + strings[0] + "' is not usable");
-    if (strings.size() != static_cast<size_t>(1 + colours + height))
+    // Counted in size_t: a colour count near the int limit must not wrap.
+    const size_t expected = 1 + static_cast<size_t>(colours) + static_cast<size_t>(height);
+    if (strings.size() != expected)
         throw CompileError(where, "XPM has " + std::to_string(strings.size()) +
-                                      " texts, expected " + std::to_string(1 + colours + height));
+                                      " texts, expected " + std::to_string(expected));
     std::map<std::string, uint32_t> table;
     std::map<std::string, bool> none;
     for (int i = 1; i <= colours; ++i) {

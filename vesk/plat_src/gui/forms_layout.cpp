@@ -42,6 +42,27 @@ bool is_operator(uint8_t c) {
     return std::strchr("+-&|<>*/%?:", c) != nullptr && c != 0;
 }
 
+// Layout arithmetic wraps around in 32 bits: a damaged resource may
+// multiply any values, and its result is then merely useless, never
+// undefined. The one quotient that does not fit (the
+// smallest value by -1) wraps to itself, its remainder is 0.
+int32_t wrap_add(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t wrap_sub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t wrap_mul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+// b is not 0.
+int32_t wrap_div(int32_t a, int32_t b) {
+    return b == -1 ? wrap_sub(0, a) : a / b;
+}
+int32_t wrap_rem(int32_t a, int32_t b) {
+    return b == -1 ? 0 : a % b;
+}
+
 // Applies a binary operator to the top two slots. A zero divisor leaves
 // both slots in place, so later values shift into the next slots.
 void apply_operator(Stacks& st, uint8_t op) {
@@ -51,8 +72,8 @@ void apply_operator(Stacks& st, uint8_t op) {
     int32_t& ss = st.scaled[s];
     const int32_t tr = st.raw[t], ts = st.scaled[t];
     switch (op) {
-    case '+': sr += tr; ss += ts; break;
-    case '-': sr -= tr; ss -= ts; break;
+    case '+': sr = wrap_add(sr, tr); ss = wrap_add(ss, ts); break;
+    case '-': sr = wrap_sub(sr, tr); ss = wrap_sub(ss, ts); break;
     case '&': sr &= tr; ss &= ts; break;
     case '|': sr |= tr; ss |= ts; break;
     case '<': sr = ss < ts; ss = sr; break;
@@ -60,23 +81,23 @@ void apply_operator(Stacks& st, uint8_t op) {
     case '*':
         // Only one factor may carry the scale, or a product of two lengths
         // would be scaled twice.
-        ss = (tr == ts) ? sr * ts : ss * tr;
-        sr = sr * tr;
+        ss = (tr == ts) ? wrap_mul(sr, ts) : wrap_mul(ss, tr);
+        sr = wrap_mul(sr, tr);
         break;
     case '/':
         if (tr == 0) return; // the divisor stays on the stack
-        sr /= tr;
-        ss /= tr;
+        sr = wrap_div(sr, tr);
+        ss = wrap_div(ss, tr);
         break;
     case '%':
         if (tr != 0 && ts != 0) {
-            sr %= tr;
-            ss %= ts;
+            sr = wrap_rem(sr, tr);
+            ss = wrap_rem(ss, ts);
         }
         break;
     case '#':
-        if (ts != 0) ss -= ss % ts;
-        if (tr != 0) sr -= sr % tr;
+        if (ts != 0) ss = wrap_sub(ss, wrap_rem(ss, ts));
+        if (tr != 0) sr = wrap_sub(sr, wrap_rem(sr, tr));
         break;
     case '?':
         if ((ss & 0xFF) != 0) {
