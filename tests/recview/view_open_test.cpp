@@ -175,7 +175,7 @@ TEST_F(Protected, AStoreAnotherProgramKeepsIsNotOpenedAndTheUserIsTold) {
     other.let_go();
     // Once let go, the store opens as before.
     Script again;
-    again.on("PEnt", [](Form*) { pwtest::press_escape(); });
+    again.on("PEnt", [](Form* top) { pwtest::click(top, "CANC"); });
     again.start();
     SAFE_StoreOpen(kFile, false, -1);
     EXPECT_TRUE(again.finished()) << "the password was asked for";

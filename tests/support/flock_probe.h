@@ -33,6 +33,10 @@ class Holder {
         if (pipe(ready) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            // What the child inherited (the parent's own locks among it) must
+            // not outlive the parent's use of it.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != ready[1]) close(fd);
             const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'x';
             (void)!write(ready[1], &ok, 1);
