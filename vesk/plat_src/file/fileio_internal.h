@@ -50,7 +50,7 @@ struct FileFolderDrive {
 // (write-mode FileRefs and FILE_Hold calls). Kept apart from the fcntl
 // locks of the open files, which the host drops whenever any descriptor of
 // the file is closed.
-constexpr int32_t kFileMaxHolds = 32;
+constexpr int32_t kFileMaxHolds = 128;
 struct FileHold {
     int fd;              // -1 when the slot is free
     int32_t count;
@@ -134,8 +134,8 @@ void file_free_folder_drives(FileGlobals* g);
 
 // Takes one more hold on the open host file fd: the first one in this
 // process takes the exclusive flock, waiting up to kFileLockWaitMs while
-// another process has it. 0; errFileInUse; errFileCannotOpen when every
-// hold slot is taken.
+// another process has it. 0 (also, unheld, when every hold slot is taken);
+// errFileInUse; errFileCannotOpen when the host refuses a descriptor.
 Err file_hold_fd(FileGlobals* g, int fd);
 // Gives back one hold on the file fd is open on; the last one lets the
 // flock go.

@@ -113,6 +113,9 @@ Err file_hold_fd(FileGlobals* g, int fd) {
     }
     // A descriptor of its own on the same open file: the hold outlives the
     // FileRef that started it when other users still count on it.
+    // With every slot taken (many stores deciphered at once) the file is
+    // written unprotected rather than not at all.
+    if (free_hold(g) == nullptr) return errNone;
     const int lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lockFd < 0) return errFileCannotOpen;
     char path[64];
