@@ -136,8 +136,9 @@ int16_t clamp16(int32_t n) { return static_cast<int16_t>(n > 0x7FFF ? 0x7FFF : n
 
 // Synchronises one local store and adds its counts to t. The store is held
 // for the whole of it, so that another of our programs cannot change it
-// between the merge and the export.
-void sync_one(SyncContext* ctx, const std::string& file, const char* name, SyncChoice* settings,
+// between the merge and the export. False when another program keeps it
+// (logged and counted as an error; nothing of it is exported).
+bool sync_one(SyncContext* ctx, const std::string& file, const char* name, SyncChoice* settings,
               SafeSyncRun* run, ProgressDialog* progress, SyncTotals* t) {
     const Err held = FILE_Hold(volDocuments, kStoreDir, file.c_str());
     if (held == errFileInUse) {
@@ -145,7 +146,7 @@ void sync_one(SyncContext* ctx, const std::string& file, const char* name, SyncC
         STR_Printf(line, sizeof line, SAFE_SyncMainString("$Use").c_str(), name);
         SAFE_SyncLog(run, line);
         ++run->errors;
-        return;
+        return false;
     }
     uint16_t added = 0;
     uint16_t removed = 0;
@@ -168,6 +169,7 @@ void sync_one(SyncContext* ctx, const std::string& file, const char* name, SyncC
     if (err == errNone) ++t->synchronised;
     t->added += added;
     t->removed += removed;
+    return true;
 }
 
 // Shows the log in form SLog.
@@ -220,8 +222,7 @@ SyncStart safe_sync_all(const char* target, const SyncChoice* settings, int16_t 
                               name + "\n");
         if (progress != nullptr)
             GUI_DialogProgressUpdate(progress, int32_t(stores.size()), int32_t(k), "%s", name);
-        sync_one(ctx, stores[k], name, &choice, run, progress, t);
-        ++t->exported;
+        if (sync_one(ctx, stores[k], name, &choice, run, progress, t)) ++t->exported;
     }
     const std::string importing = SAFE_SyncMainString("$Imp");
     SAFE_SyncLog(run, importing + "\n");
