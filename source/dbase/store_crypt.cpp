@@ -163,8 +163,22 @@ void offer_global_adoption(const char* password, const uint32_t digest[4]) {
 
 uint16_t SAFE_StoreCrypt(int16_t direction, const char* file, FourCC cipherId,
                          const char* password, bool ownPassword) {
-    return SAFE_StoreCryptAt(volDocuments, kStoreDir, direction, file, cipherId, password,
-                             ownPassword, true);
+    // A store lies deciphered on disk from its decipherment to its next
+    // encipherment. All that time it is held, so that another of our
+    // programs can neither change it nor carry it plain to a sync target;
+    // the hold is taken before the change so that none can slip in between.
+    const bool decipher = direction == 0;
+    bool held = false;
+    if (decipher && file != nullptr) {
+        const Err err = FILE_Hold(volDocuments, kStoreDir, file);
+        if (err == errFileInUse) return storeCryptFailed;
+        held = err == errNone;
+    }
+    const uint16_t result = SAFE_StoreCryptAt(volDocuments, kStoreDir, direction, file, cipherId,
+                                              password, ownPassword, true);
+    if (decipher && held && result != errNone) FILE_Release(volDocuments, kStoreDir, file);
+    if (!decipher && result == errNone) FILE_Release(volDocuments, kStoreDir, file);
+    return result;
 }
 
 uint16_t SAFE_StoreCryptAt(int16_t volume, const char* dir, int16_t direction, const char* file,

@@ -4,6 +4,7 @@
 #include "source/safe/safe_mainscreen.h"
 #include "source/safe/safe_password.h"
 #include "source/safe/safe_settings.h"
+#include "source/safe/safe_sync.h"
 
 #include "vesk/common/debug.h"
 #include "vesk/common/memory.h"
@@ -138,6 +139,7 @@ Err SAFE_Init() {
         SAFE_PrefsClamp(&prefs);
     prefsReady = true;
     SAFE_SettingsLoad();
+    SAFE_SyncAddFolders();
 
     FNT_SetOption(1, prefs.fontOption);
     if (prefs.textSize != 0) FNT_SetOption(2, prefs.textSize);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string.h>
 
 namespace {
@@ -16,9 +17,13 @@ namespace {
 constexpr uint32_t kClipboardDefault = 30;
 constexpr uint32_t kClipboardMax = 24 * 60 * 60;
 
+constexpr char kSyncFolderKey[] = "SyncFolder.";
+constexpr size_t kSyncFolderNumberMax = 9;
+
 struct Settings {
     uint8_t headerKey[16];
     uint32_t clipboardClearSeconds;
+    std::map<unsigned long, SyncFolderSetting> syncFolders; // by their number N
 };
 
 Settings defaults() {
@@ -71,7 +76,37 @@ bool parse_seconds(const std::string& value, uint32_t* out) {
     return true;
 }
 
-void apply(const std::string& key, const std::string& value) {
+// "SyncFolder.N" with N a positive decimal: N, else 0.
+unsigned long sync_folder_number(const std::string& key) {
+    const size_t prefix = sizeof kSyncFolderKey - 1;
+    if (key.compare(0, prefix, kSyncFolderKey) != 0) return 0;
+    const std::string digits = key.substr(prefix);
+    if (digits.empty() || digits.size() > kSyncFolderNumberMax) return 0;
+    for (char c : digits)
+        if (c < '0' || c > '9') return 0;
+    return std::strtoul(digits.c_str(), nullptr, 10);
+}
+
+// "label;path": the label is everything before the first ";", so a path
+// may hold ";" itself.
+bool parse_sync_folder(const std::string& value, SyncFolderSetting* out) {
+    const size_t semi = value.find(';');
+    if (semi == std::string::npos) return false;
+    out->label = trim(value.substr(0, semi));
+    out->path = trim(value.substr(semi + 1));
+    return !out->label.empty() && !out->path.empty();
+}
+
+void apply_setting(const std::string& key, const std::string& value) {
+    if (key.compare(0, sizeof kSyncFolderKey - 1, kSyncFolderKey) == 0) {
+        const unsigned long n = sync_folder_number(key);
+        SyncFolderSetting folder;
+        if (n > 0 && parse_sync_folder(value, &folder))
+            settings.syncFolders[n] = folder;
+        else
+            report_bad("SyncFolder");
+        return;
+    }
     if (key == "HeaderKey") {
         uint8_t parsed[16];
         if (parse_header_key(value, parsed))
@@ -127,7 +162,7 @@ Err SAFE_SettingsLoad() {
         if (text.empty() || text[0] == '#' || text[0] == ';' || text[0] == '[') continue;
         const size_t eq = text.find('=');
         if (eq == std::string::npos) continue;
-        apply(trim(text.substr(0, eq)), trim(text.substr(eq + 1)));
+        apply_setting(trim(text.substr(0, eq)), trim(text.substr(eq + 1)));
     }
     std::fclose(f);
     return errNone;
@@ -136,3 +171,9 @@ Err SAFE_SettingsLoad() {
 void SAFE_SettingsHeaderKey(uint8_t key[16]) { std::memcpy(key, settings.headerKey, 16); }
 
 uint32_t SAFE_SettingsClipboardClearSeconds() { return settings.clipboardClearSeconds; }
+
+std::vector<SyncFolderSetting> SAFE_SettingsSyncFolders() {
+    std::vector<SyncFolderSetting> out;
+    for (const auto& [number, folder] : settings.syncFolders) out.push_back(folder);
+    return out;
+}

@@ -16,6 +16,7 @@
 #include "vesk/common/vesk_types.h"
 
 #include <string>
+#include <vector>
 
 constexpr size_t kSettingsLineMax = 510;
 
@@ -32,6 +33,18 @@ void SAFE_SettingsHeaderKey(uint8_t key[16]);
 // Seconds after which a secret copied to the clipboard is cleared (setting
 // ClipboardClearSeconds, 0 = never, at most one day). Default 30.
 uint32_t SAFE_SettingsClipboardClearSeconds();
+
+// A folder kept in step by a file-sync service or network share, offered
+// as a sync target under its label (setting SyncFolder.N = label;path).
+struct SyncFolderSetting {
+    std::string label;
+    std::string path;
+};
+
+// The sync folders in the order of their numbers N (1, 2, ...). A value
+// without ";", with an empty label or path, or a number that is not a
+// positive decimal is reported and left out. Default none.
+std::vector<SyncFolderSetting> SAFE_SettingsSyncFolders();
 
 // The settings file's host path.
 std::string SAFE_SettingsPath();

@@ -2,6 +2,8 @@
 // run over every data store and the summary shown afterwards.
 #include "source/safe/safe_sync.h"
 
+#include "source/safe/safe_sync_internal.h"
+
 #include "source/dbase/record_text.h"
 #include "source/dbase/store.h"
 #include "source/safe/safe_main.h"
@@ -130,27 +132,28 @@ bool run_target_form(FourCC formTag, TargetChoice* c) {
 
 // ---- The run over the stores ---------------------------------------------
 
-
-// The counts one run adds up.
-struct SyncTotals {
-    int16_t exported = 0;     // local stores handled
-    int16_t synchronised = 0; // stores merged with at least one other device
-    uint16_t imported = 0;
-    int32_t added = 0;
-    int32_t removed = 0;
-    uint16_t processed = 0; // other devices' sets taken
-    uint16_t skipped = 0;   // other devices' sets passed over
-};
-
 int16_t clamp16(int32_t n) { return static_cast<int16_t>(n > 0x7FFF ? 0x7FFF : n); }
 
-// Synchronises one local store and adds its counts to t.
-void sync_one(SyncContext* ctx, const std::string& file, const char* name, SyncChoice* settings,
+// Synchronises one local store and adds its counts to t. The store is held
+// for the whole of it, so that another of our programs cannot change it
+// between the merge and the export. False when another program keeps it
+// (logged and counted as an error; nothing of it is exported).
+bool sync_one(SyncContext* ctx, const std::string& file, const char* name, SyncChoice* settings,
               SafeSyncRun* run, ProgressDialog* progress, SyncTotals* t) {
+    const Err held = FILE_Hold(volDocuments, kStoreDir, file.c_str());
+    if (held == errFileInUse) {
+        char line[512] = "";
+        STR_Printf(line, sizeof line, SAFE_SyncMainString("$Use").c_str(), name);
+        SAFE_SyncLog(run, line);
+        ++run->errors;
+        return false;
+    }
     uint16_t added = 0;
     uint16_t removed = 0;
     uint16_t updated = 0;
-    run->decision = syncDecisionAsk;
+    // A windowless run takes no changed header: the answer "none" holds
+    // from the start of every file.
+    run->decision = run->unattended ? syncDecisionNone : syncDecisionAsk;
     const Err err = SYNC_SyncFile(
         ctx, volDocuments, kStoreDir, file.c_str(), &added, &removed, &updated, &t->processed,
         &t->skipped,
@@ -162,9 +165,11 @@ void sync_one(SyncContext* ctx, const std::string& file, const char* name, SyncC
          {syncTagFilter, &SAFE_SyncPolicy},
          {syncTagFilterData, settings},
          {syncTagProgress, progress}});
+    if (held == errNone) FILE_Release(volDocuments, kStoreDir, file.c_str());
     if (err == errNone) ++t->synchronised;
     t->added += added;
     t->removed += removed;
+    return true;
 }
 
 // Shows the log in form SLog.
@@ -191,43 +196,68 @@ void show_summary(const SyncTotals& t, const SafeSyncRun& run) {
 
 } // namespace
 
-int16_t SAFE_SyncStores(const char* target, int16_t, const SyncChoice* settings, int16_t kind) {
-    SafeSyncRun run;
-    run.log = SAFE_SyncMainString("$Sta");
+SyncStart safe_sync_all(const char* target, const SyncChoice* settings, int16_t kind,
+                        SafeSyncRun* run, SyncTotals* t) {
+    SAFE_SyncLog(run, SAFE_SyncMainString("$Sta"));
     char id[kSyncIdMax] = "";
     SYNC_GetDeviceId(id, volDocuments, kStoreDir, kSyncIdFile);
-    if (id[0] == '\0') return -1;
+    if (id[0] == '\0') return SyncStart::noIdentity;
     SyncContext* ctx = nullptr;
-    if (SYNC_Open(&ctx, volDocuments, kSyncFolder, id, kSyncTimeFile, target) != errNone) {
-        GUI_Alert(FCC("SyMT"));
-        return -1;
-    }
+    if (SYNC_Open(&ctx, volDocuments, kSyncFolder, id, kSyncTimeFile, target) != errNone)
+        return SyncStart::noTarget;
     SyncChoice choice = *settings;
-    SYNC_SetProgressOps(GUI_DialogProgressSyncOps());
+    const bool windowed = !run->unattended;
     ProgressDialog* progress = nullptr;
-    GUI_DialogProgressOpen(&progress, {{progTagTitleId, FCC("$Syn")}, {progTagFlags, progFlagCentre}});
+    if (windowed) {
+        SYNC_SetProgressOps(GUI_DialogProgressSyncOps());
+        GUI_DialogProgressOpen(&progress,
+                               {{progTagTitleId, FCC("$Syn")}, {progTagFlags, progFlagCentre}});
+    }
     const std::vector<std::string> stores = SAFE_StoreFiles(kStoreType);
-    SyncTotals t;
     for (size_t k = 0; k < stores.size(); ++k) {
         char name[kStoreInfoNameSize] = "";
         SAFE_StoreInfo(volDocuments, kStoreDir, stores[k].c_str(), name, nullptr, nullptr,
                        nullptr, nullptr, nullptr);
-        run.log += SAFE_SyncMainString("$Fil") + stores[k] + SAFE_SyncMainString("$Nam") + name + "\n";
-        GUI_DialogProgressUpdate(progress, int32_t(stores.size()), int32_t(k), "%s", name);
-        sync_one(ctx, stores[k], name, &choice, &run, progress, &t);
-        ++t.exported;
+        SAFE_SyncLog(run, SAFE_SyncMainString("$Fil") + stores[k] + SAFE_SyncMainString("$Nam") +
+                              name + "\n");
+        if (progress != nullptr)
+            GUI_DialogProgressUpdate(progress, int32_t(stores.size()), int32_t(k), "%s", name);
+        if (sync_one(ctx, stores[k], name, &choice, run, progress, t)) ++t->exported;
     }
     const std::string importing = SAFE_SyncMainString("$Imp");
-    run.log += importing + "\n";
-    GUI_DialogProgressUpdate(progress, 1, 1, "%s", importing.c_str());
-    run.decision = syncDecisionAsk;
+    SAFE_SyncLog(run, importing + "\n");
+    if (progress != nullptr) GUI_DialogProgressUpdate(progress, 1, 1, "%s", importing.c_str());
+    run->decision = run->unattended ? (run->importNew ? syncDecisionAll : syncDecisionNone)
+                                    : syncDecisionAsk;
     // The silent sync at exit only leaves this installation's copies.
     const FourCC dataType = kind == syncRunAtExit ? 0 : kStoreType;
     SYNC_Close(&ctx, volDocuments, kStoreDir, dataType, kStoreCreator, &SAFE_SyncNewStore,
-               reinterpret_cast<uintptr_t>(&run), &t.imported);
-    GUI_DialogProgressClose(&progress);
-    SYNC_SetProgressOps(nullptr);
-    run.log += SAFE_SyncMainString("$Fin");
+               reinterpret_cast<uintptr_t>(run), &t->imported);
+    if (windowed) {
+        GUI_DialogProgressClose(&progress);
+        SYNC_SetProgressOps(nullptr);
+    }
+    SAFE_SyncLog(run, SAFE_SyncMainString("$Fin"));
+    return SyncStart::ran;
+}
+
+void SAFE_SyncLog(SafeSyncRun* run, const std::string& text) {
+    run->log += text;
+    if (run->logLine == nullptr) return;
+    for (size_t end = run->log.find('\n', run->logSent); end != std::string::npos;
+         end = run->log.find('\n', run->logSent)) {
+        const std::string line = run->log.substr(run->logSent, end - run->logSent);
+        run->logLine(line.c_str(), run->logUser);
+        run->logSent = end + 1;
+    }
+}
+
+int16_t SAFE_SyncStores(const char* target, int16_t, const SyncChoice* settings, int16_t kind) {
+    SafeSyncRun run;
+    SyncTotals t;
+    const SyncStart started = safe_sync_all(target, settings, kind, &run, &t);
+    if (started == SyncStart::noTarget) GUI_Alert(FCC("SyMT"));
+    if (started != SyncStart::ran) return -1;
     const bool changed = t.added > 0 || t.removed > 0 || t.imported > 0;
     if (kind == syncRunManual || (kind == syncRunAtStart && changed)) show_summary(t, run);
     return changed ? 0 : -1;

@@ -37,13 +37,34 @@ constexpr int16_t syncDecisionAsk = 0;
 constexpr int16_t syncDecisionAll = 1;
 constexpr int16_t syncDecisionNone = 2;
 
+// Receives one line of a sync log (Windows-1252, without its line feed).
+using SyncLogFn = void (*)(const char* line, void* user);
+
 // What one run collects: the log text the user can read (Windows-1252),
 // the remembered answer and the number of stores that could not be merged.
+// A run without a window (unattended) asks nothing: a changed header is
+// never taken, a store only other devices have is taken when importNew is
+// set, and every line of the log also goes to logLine (when set).
 struct SafeSyncRun {
     std::string log;
     int16_t decision = syncDecisionAsk;
     int16_t errors = 0;
+    bool unattended = false;
+    bool importNew = false;
+    SyncLogFn logLine = nullptr;
+    void* logUser = nullptr;
+    size_t logSent = 0; // how much of log went to logLine
 };
+
+// Appends text to the run's log and hands every line it completes to the
+// run's logLine.
+void SAFE_SyncLog(SafeSyncRun* run, const std::string& text);
+
+// Adds the sync folders of the settings (SyncFolder.N) as drives, so that
+// they appear among the sync targets. A folder that does not exist, is not
+// a folder or has an unusable label is left out with a line on the debug
+// channel REPO. Adding them again changes nothing.
+void SAFE_SyncAddFolders();
 
 // A sync run: syncRunManual asks for target, mode and force in form Sync;
 // the automatic runs use the stored automatic choice (at exit the smart
@@ -71,7 +92,6 @@ int16_t SAFE_SyncStores(const char* target, int16_t code, const SyncChoice* sett
 // changed header is never taken. Each log line goes to logLine. Returns the
 // number of stores that could not be merged (0 = all merged), or -1 when
 // the target is missing or unusable (the reason goes to logLine).
-using SyncLogFn = void (*)(const char* line, void* user);
 int16_t SAFE_SyncUnattended(const char* target, const char* folder, int16_t mode, bool importNew,
                             SyncLogFn logLine, void* user);
 

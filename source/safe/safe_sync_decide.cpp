@@ -9,6 +9,7 @@
 #include "vesk/plat_src/gui/alerts.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/formman.h"
+#include "vesk/plat_src/gui/forms.h"
 #include "vesk/plat_src/security/encrypt.h"
 #include "vesk/vesk_src/utils/cardsync.h"
 
@@ -97,10 +98,13 @@ int16_t find_cipher(FourCC stored, char* name) {
 
 // A store enciphered with another cipher than the preferred one can only
 // be shared when the user switches. False when the user skips the file.
-bool cipher_accepted(const StoreHeader& head, const char* displayName) {
+bool cipher_accepted(const StoreHeader& head, const char* displayName, bool unattended) {
     if (head.cipherId == 0 ||
         cipher_core(head.cipherId) == cipher_core(SAFE_StorePreferredCipher()))
         return true;
+    // Without a window nobody is asked: the store comes in with its own
+    // cipher and the preferences stay as they are.
+    if (unattended) return true;
     char name[kEncNameSize] = "";
     const int16_t position = find_cipher(head.cipherId, name);
     if (position < 0) return true;
@@ -129,15 +133,33 @@ void mark_imported(DbRef* db) {
     SAFE_HeadWrite(db, &head);
 }
 
+// The string of the main form's resource, for a sync without a window:
+// the form is read for its objects and texts only, never laid out or shown.
+std::string main_string_unopened(FourCC id) {
+    Form* form = nullptr;
+    if (GUI_FormAlloc(&form) != errNone) return "";
+    std::string text;
+    const Rect none{0, 0, 0, 0};
+    if (GUI_FormParse(FCC("FORM"), form, none, nullptr, FCC("Main"),
+                      guiPassCreate | guiPassTexts, 100, 0, 0) == errNone) {
+        FormObject* o = GUI_ObjectFind(form, id);
+        if (o != nullptr && GUI_ControlText(o) != nullptr) text = GUI_ControlText(o);
+    }
+    GUI_FormFree(&form);
+    return text;
+}
+
 } // namespace
 
 std::string SAFE_SyncMainString(const char* tag) {
     if (tag == nullptr || std::strlen(tag) != 4) return "";
-    Form* main = GUI_FormFind(static_cast<int32_t>(FCC("Main")));
     const FourCC id = FourCC(uint8_t(tag[0])) << 24 | FourCC(uint8_t(tag[1])) << 16 |
                       FourCC(uint8_t(tag[2])) << 8 | FourCC(uint8_t(tag[3]));
-    FormObject* o = main != nullptr ? GUI_ObjectFind(main, id) : nullptr;
-    return o != nullptr ? GUI_ControlText(o) : "";
+    if (Form* main = GUI_FormFind(static_cast<int32_t>(FCC("Main")))) {
+        FormObject* o = GUI_ObjectFind(main, id);
+        return o != nullptr ? GUI_ControlText(o) : "";
+    }
+    return main_string_unopened(id);
 }
 
 uint32_t SAFE_SyncHeaderCheck(DbRef* a, DbRef* b, uint16_t ia, uint16_t ib, const char* file,
@@ -152,7 +174,7 @@ uint32_t SAFE_SyncHeaderCheck(DbRef* a, DbRef* b, uint16_t ia, uint16_t ib, cons
             char line[512] = "";
             STR_Printf(line, sizeof line, SAFE_SyncMainString(tag).c_str(), file ? file : "",
                        user ? user : "");
-            run->log += line;
+            SAFE_SyncLog(run, line);
             ++run->errors;
         }
         return 0;
@@ -188,9 +210,10 @@ int32_t SAFE_SyncNewStore(int16_t volume, const char* folder, const char* file,
         DB_RecordCount(db) > 0 && SAFE_HeaderRead(db, &head, nullptr, 0) == errNone;
     FILE_Close(&db);
     if (!readable || creator != kStoreCreator) return -1;
-    if (hasHeader && !cipher_accepted(head, name)) return -1;
+    if (hasHeader && !cipher_accepted(head, name, run != nullptr && run->unattended)) return -1;
     if (run != nullptr) {
-        run->log += SAFE_SyncMainString("$Fil") + file + SAFE_SyncMainString("$Nam") + name + "\n";
+        SAFE_SyncLog(run, SAFE_SyncMainString("$Fil") + file + SAFE_SyncMainString("$Nam") + name +
+                              "\n");
         if (!store_wanted(run, name, file, device)) return -1;
     }
     // The mark is set only once the store is taken, so that a store the

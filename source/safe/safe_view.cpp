@@ -16,6 +16,7 @@
 #include "vesk/common/strings.h"
 #include "vesk/common/timeutil.h"
 #include "vesk/plat_src/file/resource.h"
+#include "vesk/plat_src/gui/alerts.h"
 #include "vesk/plat_src/gui/controls.h"
 #include "vesk/plat_src/gui/gui_draw_util.h"
 
@@ -108,9 +109,13 @@ bool unlock(SafeView& v, Opening& op, const StoreHeader& head, bool* again) {
 bool open_store(SafeView& v, Opening& op, StoreHead& h) {
     for (int round = 0; round < kOpenRounds; ++round) {
         // Opening for writing would make a missing store as an empty file.
-        if (!FILE_Exists(volDocuments, kStoreDir, op.file) ||
-            FILE_Open(&v.db, volDocuments, kStoreDir, op.file, fileModeReadWrite) != errNone) {
+        const Err opened = FILE_Exists(volDocuments, kStoreDir, op.file)
+                               ? FILE_Open(&v.db, volDocuments, kStoreDir, op.file,
+                                           fileModeReadWrite)
+                               : errFileCannotOpen;
+        if (opened != errNone) {
             DBG_Print(kDebugChannel, 0, 0, -1, "Err opening db\n");
+            if (opened == errFileInUse) GUI_Alert(FCC("InUs"));
             return false;
         }
         if (!read_head(v, h)) {

@@ -211,12 +211,13 @@ Err open_in_child(int16_t mode) {
         FILE_Init();
         FileRef* ref = nullptr;
         Err err = FILE_Open(&ref, 0, "!", "shared.pdb", mode);
-        _exit(err == 0 ? 0 : (err == errFileCannotOpen ? 1 : 2));
+        _exit(err == 0 ? 0 : (err == errFileCannotOpen ? 1 : (err == errFileInUse ? 3 : 2)));
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status)) return errFail;
     int code = WEXITSTATUS(status);
+    if (code == 3) return errFileInUse;
     return code == 0 ? 0 : (code == 1 ? errFileCannotOpen : errFail);
 }
 
@@ -228,9 +229,9 @@ TEST_F(FilesTest, ReadersShareAndAWriterExcludesOtherProcesses) {
         Err result;
     } cases[] = {
         {fileModeRead, fileModeRead, 0},
-        {fileModeRead, fileModeWrite, errFileCannotOpen},
-        {fileModeWrite, fileModeRead, errFileCannotOpen},
-        {fileModeReadWrite, fileModeReadWrite, errFileCannotOpen},
+        {fileModeRead, fileModeWrite, errFileInUse},
+        {fileModeWrite, fileModeRead, errFileInUse},
+        {fileModeReadWrite, fileModeReadWrite, errFileInUse},
     };
     for (const Case& c : cases) {
         FileRef* ref = nullptr;
@@ -248,9 +249,9 @@ TEST_F(FilesTest, ClosingOneOfTwoOwnOpensKeepsTheWriterLock) {
     ASSERT_EQ(FILE_Open(&writer, 0, "!", "shared.pdb", fileModeReadWrite), 0);
     ASSERT_EQ(FILE_Open(&reader, 0, "!", "shared.pdb", fileModeRead), 0)
         << "our own process may read what it writes";
-    EXPECT_EQ(open_in_child(fileModeRead), errFileCannotOpen);
+    EXPECT_EQ(open_in_child(fileModeRead), errFileInUse);
     FILE_Close(&reader);
-    EXPECT_EQ(open_in_child(fileModeRead), errFileCannotOpen);
+    EXPECT_EQ(open_in_child(fileModeRead), errFileInUse);
     FILE_Close(&writer);
     EXPECT_EQ(open_in_child(fileModeRead), 0);
 }

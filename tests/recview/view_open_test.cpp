@@ -4,6 +4,7 @@
 // requests, the title and the icon.
 #include "source/safe/safe_view.h"
 #include "tests/recview/recview_fixture.h"
+#include "tests/support/flock_probe.h"
 #include "vesk/common/timeutil.h"
 
 namespace recview {
@@ -133,6 +134,51 @@ TEST_F(Protected, AsksItsPasswordOpensAndIsEncipheredAgainAfterClosing) {
     EXPECT_STREQ(SAFE_State().localStoreFile, "");
     EXPECT_STREQ(SAFE_LastPassword(), "");
     expect_enciphered_holding(entry_bytes("Giro", {"4711X", "DE89", "Berlin"}));
+}
+
+// While it lies deciphered on disk, no other program of ours may take it.
+TEST_F(Protected, IsHeldAgainstOtherProgramsWhileItLiesDeciphered) {
+    const std::string path = app_host_path(kFile);
+    ASSERT_TRUE(flockprobe::free_for_others(path));
+    bool heldWhileShown = false;
+    Script script;
+    script.on("PEnt", [](Form*) {
+        type_text("geheim");
+        pwtest::press_enter();
+    });
+    script.on("LST3", [&](Form* top) {
+        heldWhileShown = !flockprobe::free_for_others(path);
+        pwtest::click(top, "OKAY");
+    });
+    script.start();
+    ASSERT_EQ(SAFE_StoreOpen(kFile, false, -1), 0);
+    ASSERT_TRUE(script.finished());
+    EXPECT_TRUE(heldWhileShown);
+    EXPECT_TRUE(flockprobe::free_for_others(path)) << "enciphered again, it is let go";
+}
+
+TEST_F(Protected, AStoreAnotherProgramKeepsIsNotOpenedAndTheUserIsTold) {
+    const std::string before = file_bytes(kFile);
+    flockprobe::Holder other(app_host_path(kFile));
+    ASSERT_TRUE(other.holding());
+    std::string told;
+    Script script;
+    script.on("InUs", [&](Form* top) {
+        told = top->title != nullptr ? top->title : "?";
+        pwtest::click(top, 1u);
+    });
+    script.start();
+    EXPECT_EQ(SAFE_StoreOpen(kFile, false, -1), -1);
+    EXPECT_TRUE(script.finished()) << "alert InUs was not shown";
+    EXPECT_EQ(told, "Datenspeicher belegt");
+    EXPECT_EQ(file_bytes(kFile), before);
+    other.let_go();
+    // Once let go, the store opens as before.
+    Script again;
+    again.on("PEnt", [](Form* top) { pwtest::click(top, "CANC"); });
+    again.start();
+    SAFE_StoreOpen(kFile, false, -1);
+    EXPECT_TRUE(again.finished()) << "the password was asked for";
 }
 
 TEST_F(Protected, WrongOrCancelledPasswordDoesNotOpenIt) {

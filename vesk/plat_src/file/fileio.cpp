@@ -123,8 +123,10 @@ Err open_ram(FileGlobals* g, FileRef* ref, const char* name, int16_t mode) {
     return errNone;
 }
 
+// A file our callers write (hold set) is held against our other programs
+// until it closes; the work files beside it are covered by its hold.
 Err open_host(FileGlobals* g, FileRef* ref, const char* dir, const char* name, int16_t mode,
-              FileReadCache* cache) {
+              FileReadCache* cache, bool hold) {
     std::string path;
     if (!file_host_path(g, ref->volume, dir, name, path)) return errFileCannotOpen;
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -141,9 +143,26 @@ Err open_host(FileGlobals* g, FileRef* ref, const char* dir, const char* name, i
     // the process already holds the stronger lock.
     short lock = strongest_lock(g, fd, nullptr, mode == fileModeRead ? F_RDLCK : F_WRLCK);
     bool needsLock = !(mode == fileModeRead && lock == F_WRLCK);
-    if (!usable || (needsLock && !take_lock(fd, lock))) {
+    if (!usable) {
         close(fd);
         return errFileCannotOpen;
+    }
+    // Another of our programs in the middle of a change is waited for a
+    // little; one that keeps at it makes this open fail as "in use".
+    hold = hold && mode != fileModeRead;
+    if (hold) {
+        Err err = file_hold_fd(g, fd);
+        if (err != errNone) {
+            close(fd);
+            relock_others(g, st);
+            return err;
+        }
+    }
+    if (needsLock && !file_lock_waiting(fd, lock)) {
+        if (hold) file_unhold_fd(g, fd);
+        close(fd);
+        relock_others(g, st);
+        return errFileInUse;
     }
     ref->hostFile = fd;
     ref->size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
@@ -310,6 +329,8 @@ void release(FileGlobals* g, FileRef* ref) {
         g->open[slot] = nullptr;
     }
     if (!is_ram(ref)) {
+        if (ref->mode != fileModeRead && slot >= 0 && slot < kFileMaxOpen)
+            file_unhold_fd(g, ref->hostFile);
         struct stat st;
         bool known = fstat(ref->hostFile, &st) == 0;
         close(ref->hostFile);
@@ -319,6 +340,13 @@ void release(FileGlobals* g, FileRef* ref) {
 }
 
 } // namespace
+
+void file_relock(FileGlobals* g, dev_t device, ino_t inode) {
+    struct stat closed {};
+    closed.st_dev = device;
+    closed.st_ino = inode;
+    relock_others(g, closed);
+}
 
 FileGlobals* file_globals() {
     FileGlobals* g = nullptr;
@@ -381,7 +409,9 @@ Err FILE_Shutdown() {
     RES_Stop();
     for (FileRef* ref : g->open)
         if (ref) release(g, ref);
+    file_release_holds(g);
     file_free_volumes(g);
+    file_free_folder_drives(g);
     MEM_Free(&g->programPath, 0, kSrc, __LINE__);
     MEM_Free(&g->ramData, 0, kSrc, __LINE__);
     MEM_GlobalsDelete(keyFiles);
@@ -411,7 +441,7 @@ Err open_in_slot(FileRef** out, int16_t volume, const char* dir, const char* nam
     cache = FileReadCache{};
     empty_blocks(cache);
     err = volume == volRamDisk ? open_ram(g, ref, name, mode)
-                               : open_host(g, ref, dir, name, mode, &cache);
+                               : open_host(g, ref, dir, name, mode, &cache, !work);
     if (err != errNone) {
         MEM_Free(&ref, 0, kSrc, __LINE__);
         return err;

@@ -33,6 +33,7 @@ constexpr Err errFileReadShort = 0xF684;     // a read returned fewer bytes than
 constexpr Err errFileWriteFailed = 0xF685;   // a write stored fewer bytes than asked
 constexpr Err errFileCopyRefused = 0xF689;   // a volume does not allow the copy
 constexpr Err errFileBadName = 0xF690;       // unacceptable file name or path
+constexpr Err errFileInUse = 0xF68E;         // another of our programs is changing the file
 
 // Volume numbers.
 constexpr int16_t volRamDisk = -1;
@@ -223,13 +224,16 @@ bool FILE_CheckName(int16_t volume, char* name, bool repair);
 // ReadWrite). Write modes create a missing file (owner-only permissions) and
 // never truncate an existing one: writers that replace contents call
 // FILE_Truncate afterwards. Position 0, size read at open. Other processes
-// of ours are kept out by advisory locks: readers share, a writer excludes.
+// of ours are kept out by advisory locks: readers share, a writer excludes,
+// and a write mode also holds the file (see FILE_Hold). A lock or hold of
+// another process is waited for up to kFileLockWaitMs.
 // On the RAM disk mode 1 discards the held file and starts an empty one
 // under the new name, mode 2 keeps the held file of that name (or starts an
 // empty one when none is held), mode 0 needs a held file of exactly that
 // name. On success *out owns the FileRef until FILE_Close; on failure it is
 // null. 0; errFileCannotOpen (10 files open, host refused, bad path, RAM
-// disk holding another name); errFileBadVolume for a bad volume or mode;
+// disk holding another name); errFileInUse when another process of ours
+// kept it through the wait; errFileBadVolume for a bad volume or mode;
 // the allocator's error.
 [[nodiscard]] Err FILE_Open(FileRef** out, int16_t volume, const char* dir, const char* name,
                             int16_t mode);
@@ -370,7 +374,8 @@ Err FILE_CopyRange(FileRef* src, FileRef* dst, int32_t srcOffset, int32_t dstOff
 // error; errFileHostRefused when the destination
 // cannot be cut to length or the copy not renamed into place;
 // errDbJournal (0xF68C) when the source's pending journal could not be
-// rolled back (nothing is copied then).
+// rolled back (nothing is copied then); errFileInUse when another process
+// of ours holds the destination (nothing is copied then).
 Err FILE_CopyFile(int16_t srcVolume, const char* srcDir, const char* srcName, int16_t dstVolume,
                   const char* dstDir, const char* dstName, const ProgressRecord* progress);
 // As FILE_CopyFile, and finish (when not null) works on the open copy after
@@ -421,6 +426,44 @@ bool FILE_DirStamp(const DirListing* listing, FileStamp* out);
 // in the past is settled.
 constexpr int32_t kFileStampSettleMs = 2000;
 bool FILE_StampSettled(const FileStamp& stamp);
+
+// ---- Folder drives -------------------------------------------------------
+
+// Adds the host folder hostPath (absolute, an existing folder) as a drive
+// of volume 2 under the next free letter, with label as the name shown for
+// it, so that it can be used like a memory card. The folder keeps its
+// letter when the drive table is rebuilt; the letters of mounted volumes
+// move round it. Adding a folder that is already a drive changes nothing
+// and reports its letter. letter (may be null) gets the drive letter.
+// 0; errFileBadName for an empty label, a label of 64 characters or more
+// or with a control character, or a path that is not absolute;
+// errFileDirNotFound when the path is not an existing folder;
+// errFileHostRefused when no letter is free; the allocator's error.
+[[nodiscard]] Err FILE_AddFolderDrive(const char* label, const char* hostPath, char* letter);
+
+// The label of drive letter when it is a folder drive, else null. Valid
+// until the module stops.
+const char* FILE_DriveLabel(char letter);
+
+// ---- Holds between our programs ----------------------------------------------
+//
+// A file opened for writing (fileModeWrite, fileModeReadWrite) is held
+// against our other processes until it is closed, and FILE_Hold keeps it
+// held between opens (a store shown deciphered). Another process that
+// wants to write it waits up to kFileLockWaitMs and then fails with
+// errFileInUse; reading it is not held up by a hold.
+
+constexpr int32_t kFileLockWaitMs = 2000;
+
+// Holds the existing file name in dir of volume (counted: every call needs
+// its FILE_Release). 0; errFileInUse when another process keeps it;
+// errFileCannotOpen when the file does not exist or too many are held;
+// errFileBadVolume for the RAM disk or a bad volume.
+[[nodiscard]] Err FILE_Hold(int16_t volume, const char* dir, const char* name);
+
+// Gives back one hold taken by FILE_Hold; the last one lets the file go.
+// 0; errFileCannotOpen when the file is not held.
+Err FILE_Release(int16_t volume, const char* dir, const char* name);
 
 // ---- Dates and testing --------------------------------------------------
 

@@ -162,6 +162,17 @@ Err FILE_CopyFileThen(int16_t srcVolume, const char* srcDir, const char* srcName
     // The RAM disk holds one file, so a copy there cannot be made beside.
     const bool beside = dstVolume != volRamDisk && file_is_plain_name(dstName);
     const std::string part = beside ? std::string(dstName) + kFileCopyingSuffix : std::string();
+    // The copy is renamed over the destination, which would slip past a
+    // hold another of our programs has on it: it is held here as well.
+    bool held = false;
+    if (beside && FILE_Exists(dstVolume, dstDir, dstName)) {
+        err = FILE_Hold(dstVolume, dstDir, dstName);
+        if (err == errFileInUse) {
+            FILE_Close(&src);
+            return err;
+        }
+        held = err == errNone;
+    }
     FileRef* dst = nullptr;
     // The finishing step may read what was copied (a database's header).
     err = FILE_Open(&dst, dstVolume, dstDir, beside ? part.c_str() : dstName,
@@ -183,5 +194,6 @@ Err FILE_CopyFileThen(int16_t srcVolume, const char* srcDir, const char* srcName
         if (err == errNone) err = FILE_Rename(dstVolume, dstDir, part.c_str(), dstName);
         if (err != errNone) FILE_Delete(dstVolume, dstDir, part.c_str());
     }
+    if (held) FILE_Release(dstVolume, dstDir, dstName);
     return err;
 }

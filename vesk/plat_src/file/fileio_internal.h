@@ -31,6 +31,30 @@ struct FileDrive {
     char* path;          // host folder without a trailing "/" ("" for C:, which is "/")
 };
 
+// A host folder added as a drive at run time (FILE_AddFolderDrive). It
+// keeps its letter across rebuilds of the drive table.
+constexpr int16_t kFileMaxFolderDrives = 16;
+constexpr size_t kFileFolderLabelMax = 64;
+struct FileFolderDrive {
+    char letter;
+    char* label;         // allocated
+    char* path;          // allocated; canonical host folder without a trailing "/"
+};
+
+// A lock held on one host file against our other processes: an exclusive
+// flock on a descriptor of its own, counted for every user in this process
+// (write-mode FileRefs and FILE_Hold calls). Kept apart from the fcntl
+// locks of the open files, which the host drops whenever any descriptor of
+// the file is closed.
+constexpr int32_t kFileMaxHolds = 128;
+struct FileHold {
+    int fd;              // -1 when the slot is free
+    int32_t count;
+    dev_t device;
+    ino_t inode;
+    char hostPath[kFileHostPathMax];
+};
+
 // Small reads of an open host file are served from two recently read
 // blocks of it. Any change made through this module to the bytes of the
 // same host file empties the blocks of every open file on it, so a block
@@ -57,6 +81,9 @@ struct FileGlobals {
     int16_t volumeCount;
     FileDrive drives[kFileMaxDrives];
     int16_t driveCount;
+    FileFolderDrive folderDrives[kFileMaxFolderDrives];
+    int16_t folderDriveCount;
+    FileHold holds[kFileMaxHolds];
     // The callers' kFileMaxOpen slots first, then the work files' slots.
     FileRef* open[kFileSlots];
     FileReadCache readCache[kFileSlots]; // beside open[], slot for slot
@@ -97,6 +124,26 @@ void file_free_volumes(FileGlobals* g);
 // The host path of a drive letter's root without a trailing "/", or null
 // when the letter is not in the table.
 const char* file_drive_path(FileGlobals* g, char letter);
+
+// Frees the folder drives (module stop).
+void file_free_folder_drives(FileGlobals* g);
+
+// Takes one more hold on the open host file fd: the first one in this
+// process takes the exclusive flock, waiting up to kFileLockWaitMs while
+// another process has it. 0 (also, unheld, when every hold slot is taken);
+// errFileInUse; errFileCannotOpen when the host refuses a descriptor.
+Err file_hold_fd(FileGlobals* g, int fd);
+// Gives back one hold on the file fd is open on; the last one lets the
+// flock go.
+void file_unhold_fd(FileGlobals* g, int fd);
+// Lets every hold go (module stop).
+void file_release_holds(FileGlobals* g);
+// Takes the fcntl lock type on fd, waiting up to kFileLockWaitMs while
+// another process holds a conflicting one. False when it still does.
+bool file_lock_waiting(int fd, short type);
+// Closing any descriptor of a file drops this process's fcntl locks on it:
+// the open files of ours on that file take theirs back.
+void file_relock(FileGlobals* g, dev_t device, ino_t inode);
 
 // Write gate of the fault-injection switch: true when a write-type call may
 // go ahead (and counts it), false when it must fail.

@@ -210,9 +210,53 @@ std::vector<DriveEntry> drives_from_mounts() {
     return out;
 }
 
+bool letter_in(const std::vector<DriveEntry>& list, char letter) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const DriveEntry& d) { return d.letter == letter; });
+}
+
+bool folder_letter_in(const FileGlobals* g, char letter) {
+    for (int16_t i = 0; i < g->folderDriveCount; ++i)
+        if (g->folderDrives[i].letter == letter) return true;
+    return false;
+}
+
+// The first letter from D: on that neither the list nor a folder drive has;
+// 0 when every one is taken.
+char free_letter(const FileGlobals* g, const std::vector<DriveEntry>& list) {
+    for (char letter = 'D'; letter <= 'Z'; ++letter)
+        if (!letter_in(list, letter) && !folder_letter_in(g, letter)) return letter;
+    return 0;
+}
+
+// Folder drives keep their letters. A drive table given in VESK_DRIVES
+// names its letters itself and wins a clash (the folder moves on to a free
+// letter); mounted volumes take the letters the folders leave.
+void place_folder_drives(FileGlobals* g, std::vector<DriveEntry>& list, bool explicitTable) {
+    if (explicitTable) {
+        for (int16_t i = 0; i < g->folderDriveCount; ++i) {
+            FileFolderDrive& f = g->folderDrives[i];
+            if (!letter_in(list, f.letter)) continue;
+            f.letter = 0;
+            f.letter = free_letter(g, list);
+        }
+    } else {
+        std::vector<DriveEntry> mounts;
+        mounts.swap(list);
+        for (const DriveEntry& m : mounts) {
+            const char letter = free_letter(g, list);
+            if (letter != 0) list.push_back({letter, m.path});
+        }
+    }
+    for (int16_t i = 0; i < g->folderDriveCount; ++i)
+        if (g->folderDrives[i].letter != 0)
+            list.push_back({g->folderDrives[i].letter, g->folderDrives[i].path});
+}
+
 void build_drives(FileGlobals* g) {
     const char* table = std::getenv("VESK_DRIVES");
     std::vector<DriveEntry> list = table ? drives_from_env(table) : drives_from_mounts();
+    place_folder_drives(g, list, table != nullptr);
     list.insert(list.begin(), DriveEntry{'C', ""});
     std::sort(list.begin(), list.end(),
               [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
@@ -303,6 +347,21 @@ uint32_t clamp32(unsigned long long value) {
     return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
 }
 
+void free_drive_table(FileGlobals* g) {
+    for (int16_t i = 0; i < g->driveCount; ++i) MEM_Free(&g->drives[i].path, 0, kSrc, __LINE__);
+    g->driveCount = 0;
+}
+
+// A label is shown as the first line of a sync target: a line break or
+// other control character in it would make lines of its own.
+bool acceptable_label(const char* label) {
+    if (!label || !label[0]) return false;
+    size_t n = 0;
+    for (; label[n]; ++n)
+        if (static_cast<unsigned char>(label[n]) < 32 || label[n] == 127) return false;
+    return n < kFileFolderLabelMax;
+}
+
 } // namespace
 
 FileVolume* file_volume(FileGlobals* g, int16_t volume) {
@@ -324,9 +383,58 @@ void file_free_volumes(FileGlobals* g) {
         MEM_Free(&v.root, 0, kSrc, __LINE__);
         MEM_Free(&v.appFolder, 0, kSrc, __LINE__);
     }
-    for (int16_t i = 0; i < g->driveCount; ++i) MEM_Free(&g->drives[i].path, 0, kSrc, __LINE__);
-    g->driveCount = 0;
+    free_drive_table(g);
     g->volumeCount = 0;
+}
+
+void file_free_folder_drives(FileGlobals* g) {
+    for (int16_t i = 0; i < g->folderDriveCount; ++i) {
+        MEM_Free(&g->folderDrives[i].label, 0, kSrc, __LINE__);
+        MEM_Free(&g->folderDrives[i].path, 0, kSrc, __LINE__);
+    }
+    g->folderDriveCount = 0;
+}
+
+Err FILE_AddFolderDrive(const char* label, const char* hostPath, char* letter) {
+    FileGlobals* g = file_globals();
+    if (!g) return errFileNotStarted;
+    if (!acceptable_label(label) || !hostPath || hostPath[0] != '/') return errFileBadName;
+    char* resolved = realpath(hostPath, nullptr);
+    if (!resolved) return errFileDirNotFound;
+    std::string path = resolved;
+    std::free(resolved);
+    if (!is_dir(path)) return errFileDirNotFound;
+    // The drive table keeps folders without a trailing "/" ("" is "/").
+    path = without_slash(path);
+    for (int16_t i = 0; i < g->folderDriveCount; ++i) {
+        if (path != g->folderDrives[i].path) continue;
+        if (letter) *letter = g->folderDrives[i].letter;
+        return errNone;
+    }
+    std::vector<DriveEntry> taken;
+    for (int16_t i = 0; i < g->driveCount; ++i) taken.push_back({g->drives[i].letter, ""});
+    const char chosen = free_letter(g, taken);
+    if (chosen == 0 || g->folderDriveCount >= kFileMaxFolderDrives) return errFileHostRefused;
+    FileFolderDrive f{chosen, alloc_text(label), alloc_text(path)};
+    if (!f.label || !f.path) {
+        MEM_Free(&f.label, 0, kSrc, __LINE__);
+        MEM_Free(&f.path, 0, kSrc, __LINE__);
+        return errMemNoMemory;
+    }
+    g->folderDrives[g->folderDriveCount++] = f;
+    free_drive_table(g);
+    build_drives(g);
+    if (letter) *letter = chosen;
+    return errNone;
+}
+
+const char* FILE_DriveLabel(char letter) {
+    FileGlobals* g = file_globals();
+    if (!g) return nullptr;
+    const char upper = static_cast<char>(letter & ~0x20);
+    for (int16_t i = 0; i < g->folderDriveCount; ++i)
+        if (g->folderDrives[i].letter == upper) return g->folderDrives[i].label;
+    return nullptr;
 }
 
 void file_build_volumes(FileGlobals* g) {

@@ -59,10 +59,16 @@ void add_drives(Builder& b, void* progress, const char* diskWord) {
         char letter = name[0] >= 'a' && name[0] <= 'z' ? static_cast<char>(name[0] - 32) : name[0];
         if (letter < 'C') continue; // floppy drives A: and B: are never probed
         trace("Try drive '%s'", name);
-        if (!looks_like_card(name)) continue;
+        // A folder the user named as a sync folder is a target by choice
+        // and is shown under its own label.
+        const char* label = FILE_DriveLabel(letter);
+        if (label == nullptr && !looks_like_card(name)) continue;
         char entry[kEntryMax];
         const auto number = static_cast<int16_t>(kSyncVolDriveBase - letter);
-        STR_Printf(entry, kEntryMax, "%s %s\n%hd", diskWord, name, number);
+        if (label != nullptr)
+            STR_Printf(entry, kEntryMax, "%s\n%hd", label, number);
+        else
+            STR_Printf(entry, kEntryMax, "%s %s\n%hd", diskWord, name, number);
         trace("add drive '%s'", entry);
         add_entry(b, entry, number);
     }
