@@ -35,19 +35,8 @@ constexpr CliOption kOptions[] = {
 
 constexpr int kTargetMissing = 3;
 
-[[maybe_unused]] void print_line(const char* line, void*) {
+void print_line(const char* line, void*) {
     std::printf("%s\n", CLI_ToTerminal(line != nullptr ? line : "").c_str());
-}
-
-// The number of stores not merged, -1 for a missing target; the build
-// decides whether the safe's windowless sync is there (see CMakeLists.txt).
-int16_t run_sync(const char* target, const char* folder, int16_t mode, bool importNew) {
-#if VAULTRIX_CLI_SYNC
-    return SAFE_SyncUnattended(target, folder, mode, importNew, print_line, nullptr);
-#else
-    (void)target, (void)folder, (void)mode, (void)importNew;
-    return -2;
-#endif
 }
 
 bool mode_from(const std::string& text, int16_t* mode) {
@@ -81,10 +70,10 @@ int CLI_Sync(int argc, char** argv) {
     }
     CliLibrary library;
     if (!library.start()) return CLI_Fail(kVerb, kCliFailed, "cannot start the library");
-    const int16_t failed = run_sync(target.c_str(), folder != nullptr ? hostFolder.c_str() : nullptr,
-                                    mode, args.has("--import-new"));
+    const int16_t failed =
+        SAFE_SyncUnattended(target.c_str(), folder != nullptr ? hostFolder.c_str() : nullptr, mode,
+                            args.has("--import-new"), print_line, nullptr);
     std::fflush(stdout);
-    if (failed == -2) return CLI_Fail(kVerb, kCliFailed, "this build has no windowless sync");
     if (failed < 0)
         return CLI_Fail(kVerb, kTargetMissing, "the sync target is missing or unusable");
     if (failed > 0) return CLI_Fail(kVerb, kCliFailed, "%d store(s) could not be merged", int(failed));
