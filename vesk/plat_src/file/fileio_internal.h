@@ -102,9 +102,5 @@ void file_free_volumes(FileGlobals* g);
 // when the letter is not in the table.
 const char* file_drive_path(FileGlobals* g, char letter);
 
-// Write gate of the fault-injection switch: true when a write-type call may
-// go ahead (and counts it), false when it must fail.
-bool file_write_allowed();
-
 // The open FileRef if ref is one of this module's open files, else null.
 FileRef* file_checked(FileGlobals* g, FileRef* ref);
