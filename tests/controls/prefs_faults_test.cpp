@@ -4,6 +4,7 @@
 // are always found whole, old or new, and still load.
 #include "tests/controls/app_files.h"
 #include "tests/support/fault_driver.h"
+#include "vesk/common/memory.h"
 #include "vesk/plat_src/controls/keymap.h"
 #include "vesk/plat_src/controls/prefs.h"
 #include "vesk/plat_src/file/fileio.h"
@@ -68,6 +69,12 @@ TEST_P(PrefFaults, KeyMapFile) {
     FaultCase fc;
     fc.name = "prefs: key map";
     fc.operation = [] { KEY_SetMap("Main:F5=SYNC;"); };
+    fc.reopen = [] {
+        char* map = KEY_LoadMap(0);
+        const bool loaded = map != nullptr;
+        MEM_Free(&map, 0, nullptr, 0);
+        return loaded ? std::string() : std::string("no key map loads");
+    };
     expect_old_or_new(fc, [] { ASSERT_EQ(KEY_SetMap("Main:F2=FIND;"), 0); });
     KEY_Stop();
 }

@@ -17,6 +17,8 @@ constexpr const char* kDamaged = "VaultrixData_9.PDB";
 TEST_F(ExportTest, ADamagedStoreIsRefusedOrExportedAndNoStoreChanges) {
     for (const damage::Kind& kind : damage::kinds()) {
         SCOPED_TRACE(kind.name);
+        FILE_Delete(volDocuments, "!", kStoreA);
+        FILE_Delete(volDocuments, "!", kDamaged);
         make(kStoreA, flyer_header(), flyer_entries());
         make(kDamaged, flyer_header(), flyer_entries());
         const std::string path = app_host_path(kDamaged);

@@ -25,7 +25,7 @@ class FindDamaged : public FindTest {
 TEST_F(FindDamaged, SoundStoresAreSearchedAndTheDamagedOneIsSkippedWithALine) {
     for (const damage::Kind& kind : damage::kinds()) {
         SCOPED_TRACE(kind.name);
-        for (const std::string& f : SAFE_StoreFiles(kStoreType)) FILE_Delete(volDocuments, "!", f.c_str());
+        for (const char* f : {"VaultrixData_1.PDB", "VaultrixData_2.PDB", kDamaged}) FILE_Delete(volDocuments, "!", f);
         make("VaultrixData_1.PDB", "Bank", {"Konto gemeinsam#1#########", "Anna#kein Treffer##########"});
         make("VaultrixData_2.PDB", "Karte", {"Visa#gemeinsam 2#########"});
         make(kDamaged, "Kaputt", {"eins gemeinsam##########", "zwei gemeinsam##########",
@@ -47,8 +47,9 @@ TEST_F(FindDamaged, SoundStoresAreSearchedAndTheDamagedOneIsSkippedWithALine) {
             for (const std::string& line : repo_lines())
                 named = named || line.find(kDamaged) != std::string::npos;
             // A file too short to be a database is no store at all.
-            if (read_host_file(path).size() >= 80)
+            if (read_host_file(path).size() >= 80) {
                 EXPECT_TRUE(named) << "no REPO line names the damaged store";
+            }
         }
         EXPECT_EQ(fault_snapshot({folder()}, not_a_store), before) << "the search changed a file";
     }

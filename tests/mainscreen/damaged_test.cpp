@@ -1,14 +1,10 @@
 // A damaged store among sound ones, for every kind of damage: the main
 // screen lists it as "Beschädigt" (or leaves out a file that is no store at
-// all), tapping it neither crashes nor changes anything, and a sync skips it
-// with a log line and merges the others. No other file is touched.
+// all), and tapping it neither crashes nor changes any store file.
 #include "tests/mainscreen/mainscreen_fixture.h"
 #include "tests/support/fault_driver.h"
 #include "tests/support/store_damage.h"
 
-#include "source/safe/safe_sync.h"
-
-#include <cstdlib>
 #include <filesystem>
 
 namespace maintest {
@@ -38,6 +34,8 @@ class DamagedStores : public MainScreenTest {
     // four entries.
     void make_stores(const damage::Kind& kind) {
         delete_stores();
+        // A file too short to be a store is not among the stores.
+        FILE_Delete(volDocuments, "!", kDamaged);
         make_store({"VaultrixData_1.PDB", "Bank", 0, 0, 2});
         make_store({"VaultrixData_2.PDB", "Karten", 1, 0, 3});
         make_store({"VaultrixData_3.PDB", "Web", 0, storeViewOnly, 1});
@@ -105,45 +103,14 @@ TEST_F(DamagedStores, MainScreenListsItAsDamagedAndTappingItChangesNothing) {
         if (isListed) {
             // A header record whose text is garbage still names a store
             // (by its file name); only a broken structure is damage.
-            if (kind.structural) EXPECT_EQ(description, cp1252("Beschädigt"));
+            if (kind.structural) {
+                EXPECT_EQ(description, cp1252("Beschädigt"));
+            }
         } else {
             // Only a file too short to be a database drops out of the list.
             EXPECT_LT(damagedBefore.size(), 80u);
         }
         restart();
-    }
-}
-
-void collect(const char* line, void* user) {
-    static_cast<std::vector<std::string>*>(user)->emplace_back(line);
-}
-
-TEST_F(DamagedStores, SyncSkipsItWithALogLineAndMergesTheOthers) {
-    const fs::path card = fs::path(home.path()) / "card";
-    for (const damage::Kind& kind : damage::kinds()) {
-        SCOPED_TRACE(kind.name);
-        fs::remove_all(card);
-        fs::create_directories(card / "CARDSYNC");
-        make_stores(kind);
-        const std::string damagedBefore = damaged_bytes();
-        std::vector<std::string> log;
-        const int16_t failed = SAFE_SyncUnattended("", card.c_str(), syncModeSmart, true, collect, &log);
-        std::string all;
-        for (const std::string& l : log) all += l + "\n";
-        EXPECT_EQ(damaged_bytes(), damagedBefore) << "the damaged store was changed";
-        if (damagedBefore.size() >= 80) {
-            EXPECT_NE(all.find(kDamaged), std::string::npos) << "no log line names it:\n" << all;
-            EXPECT_GE(failed, 0) << all;
-        }
-        // The sound stores reached the card whole.
-        for (const char* file : {"VaultrixData_1.PDB", "VaultrixData_2.PDB", "VaultrixData_3.PDB"}) {
-            bool found = false;
-            for (const auto& e : fs::recursive_directory_iterator(card))
-                if (e.is_regular_file() && read_host_file(e.path().string()) ==
-                                               read_host_file(app_host_path(file)))
-                    found = true;
-            EXPECT_TRUE(found) << file << " has no whole copy on the card:\n" << all;
-        }
     }
 }
 

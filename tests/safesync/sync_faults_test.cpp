@@ -26,11 +26,8 @@ TEST_P(SyncFaults, EveryStoreAndCardFileIsOldOrMerged) {
     FaultCase fc;
     fc.name = "sync";
     fc.roots = {(fs::path(home.path()) / "home-B").string(), card_.string()};
-    // The sync's own lock and the log of times are no stored data.
-    fc.ignore = [](const std::string& key) {
-        const std::string name = fs::path(key).filename().string();
-        return name.find(".lock") != std::string::npos || name.size() < 2;
-    };
+    // The running program's instance lock is no stored data.
+    fc.ignore = [](const std::string& key) { return fs::path(key).filename() == "Instance.lock"; };
     const FileSnapshot old = fault_snapshot(fc.roots, fc.ignore);
     fc.prepare = [&] { fault_restore(fc.roots, old, fc.ignore); };
     fc.operation = [&] {

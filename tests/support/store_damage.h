@@ -28,10 +28,11 @@ inline std::string cut_in_list(const std::string& b) {
 }
 inline std::string cut_in_record0(const std::string& b) { return b.substr(0, record_offset(b, 0) + 10); }
 inline std::string cut_in_last_entry(const std::string& b) { return b.substr(0, b.size() - 5); }
-// The record count's bit 2: four records more than the list holds.
+// The record count's bit 4: sixteen records more than the list holds, so
+// that the list runs into the records' data.
 inline std::string count_bit_flipped(const std::string& b) {
     std::string out = b;
-    out[77] = char(uint8_t(out[77]) ^ 0x04);
+    out[77] = char(uint8_t(out[77]) ^ 0x10);
     return out;
 }
 // A data offset's high byte: the record starts far beyond the file.
