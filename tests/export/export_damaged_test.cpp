@@ -24,7 +24,12 @@ TEST_F(ExportTest, ADamagedStoreIsRefusedOrExportedAndNoStoreChanges) {
         const std::string path = app_host_path(kDamaged);
         write_host_file(path, kind.apply(read_host_file(path)));
         const std::vector<std::string> folder = {std::filesystem::path(path).parent_path().string()};
-        const FileSnapshot before = fault_snapshot(folder, not_a_store);
+        // The view may write a store it could open (its labels, when it
+        // closes); the others, and a refused store, must stay as they are.
+        const auto left_out = [&kind](const std::string& key) {
+            return not_a_store(key) || (!kind.structural && key.find(kDamaged) != std::string::npos);
+        };
+        const FileSnapshot before = fault_snapshot(folder, left_out);
         std::vector<FourCC> alerts;
         bool exported = false;
         Script script;
@@ -48,9 +53,12 @@ TEST_F(ExportTest, ADamagedStoreIsRefusedOrExportedAndNoStoreChanges) {
         const bool viewed = run_view(kDamaged, script);
         if (kind.structural) {
             EXPECT_FALSE(viewed) << "a store whose records cannot be found was shown";
-            EXPECT_FALSE(alerts.empty()) << "refused without a word";
+            // A file too short to be a database is no store and never listed.
+            if (read_host_file(path).size() >= 80) {
+                EXPECT_FALSE(alerts.empty()) << "refused without a word";
+            }
         }
-        EXPECT_EQ(fault_snapshot(folder, not_a_store), before) << "a store file changed";
+        EXPECT_EQ(fault_snapshot(folder, left_out), before) << "a store file changed";
         std::filesystem::remove(root_path(kCsvName));
     }
 }

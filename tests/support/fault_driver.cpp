@@ -87,8 +87,8 @@ void note(FaultTally* t, const std::string& text) {
 }
 
 // Sorts the touched files of one run into the tally.
-void classify(const FileSnapshot& before, const FileSnapshot& after, const FileSnapshot& now,
-              int k, FaultTally* t) {
+void classify(const FaultCase& c, const FileSnapshot& before, const FileSnapshot& after,
+              const FileSnapshot& now, int k, FaultTally* t) {
     std::set<std::string> keys;
     for (const auto* snap : {&before, &after, &now})
         for (const auto& [key, bytes] : *snap) keys.insert(key);
@@ -108,6 +108,11 @@ void classify(const FileSnapshot& before, const FileSnapshot& after, const FileS
             ++t->old;
         } else if (same(n, a)) {
             ++t->fresh;
+        } else if (n && c.derived && c.derived(key, now)) {
+            ++t->derived;
+        } else if (n && !b && !a && (ends_with(key, "-journal") || (c.leftover && c.leftover(key)))) {
+            ++t->leftover;
+            note(t, "k=" + std::to_string(k) + ": leftover " + key);
         } else {
             ++t->other;
             note(t, "k=" + std::to_string(k) + ": " + key +
@@ -165,8 +170,11 @@ std::string fault_reopen_databases(const std::vector<std::string>& roots) {
     }
     DBG_SetReporterSink(previous);
     for (const std::string& line : repo_lines) trouble += "REPO: " + line + "; ";
-    each_file(roots, [&](const std::string& key, const fs::path&) {
-        if (ends_with(key, "-journal") || key.find("-journal.stale") != std::string::npos)
+    // A journal whose magic is gone holds nothing to roll back; one that
+    // still has it is pending, and a stale one was set aside.
+    each_file(roots, [&](const std::string& key, const fs::path& path) {
+        const bool pending = ends_with(key, "-journal") && read_host_file(path.string()).rfind("VeskJrn", 0) == 0;
+        if (pending || key.find("-journal.stale") != std::string::npos)
             trouble += key + " left behind; ";
     });
     return trouble;
@@ -198,11 +206,11 @@ FaultTally fault_every_call(const FaultCase& c, FaultMode mode) {
             ++t.other;
             note(&t, "k=" + std::to_string(k) + " reopen: " + trouble);
         }
-        classify(before, after, fault_snapshot(c.roots, c.ignore), k, &t);
+        classify(c, before, after, fault_snapshot(c.roots, c.ignore), k, &t);
     }
     const std::string label = std::string(c.mask == faultAlloc ? "alloc " : "") + fault_mode_name(mode);
-    std::printf("[faults] %-34s %-17s k tried %5d  old %5d  new %5d  other %d\n", c.name.c_str(),
-                label.c_str(), t.runs, t.old, t.fresh, t.other);
+    std::printf("[faults] %-30s %-17s k tried %5d  old %5d  new %5d  derived %d  leftover %d  other %d\n",
+                c.name.c_str(), label.c_str(), t.runs, t.old, t.fresh, t.derived, t.leftover, t.other);
     for (const std::string& n : t.notes) std::printf("[faults]   %s\n", n.c_str());
     std::fflush(stdout);
     return t;

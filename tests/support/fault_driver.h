@@ -38,6 +38,15 @@ struct FaultCase {
     std::function<std::string()> reopen;
     // Optional: files left out of the comparison (by relative path).
     std::function<bool(const std::string&)> ignore;
+    // Optional: whether a file found neither old nor new is a copy the
+    // program keeps of other files as they now are (a sync's export of a
+    // store that was left unchanged); it then counts as derived, not other.
+    std::function<bool(const std::string& key, const FileSnapshot& now)> derived;
+    // Optional: whether a file found neither old nor new is a work file that
+    // the next run of the operation replaces (a copy or temporary file cut
+    // short); it then counts as a leftover, not other. Journals that hold
+    // nothing to roll back always count as leftovers.
+    std::function<bool(const std::string& key)> leftover;
     uint32_t mask = faultFileCalls;
 };
 
@@ -45,6 +54,8 @@ struct FaultTally {
     int runs = 0;  // values of k tried (each reached its fault)
     int old = 0;   // touched files found as before the operation
     int fresh = 0; // touched files found as after it
+    int derived = 0; // touched files found as copies of others' present state
+    int leftover = 0; // work files left behind that the next run replaces
     int other = 0; // touched files found in any other state
     std::vector<std::string> notes; // the first few OTHER findings
 };

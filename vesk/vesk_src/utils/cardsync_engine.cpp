@@ -291,9 +291,9 @@ void log_backup(const SyncLocation& from, const char* fromName, const char* toFo
 // install folder.
 bool copy_into_role(SyncContext* ctx, int16_t volume, const char* folder, const char* name,
                     const SyncLocation& to, FourCC type) {
-    if (replace_copy(volume, folder, name, to.volume, to.folder, to.fileName) != errNone)
+    if (replace_stamped_copy(volume, folder, name, to.volume, to.folder, to.fileName, type) !=
+        errNone)
         return false;
-    stamp(to.volume, to.folder, to.fileName, type);
     copy_to_install(ctx, to, to.fileName);
     return true;
 }

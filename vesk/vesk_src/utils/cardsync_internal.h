@@ -122,6 +122,11 @@ Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
 // keep databases as files, its internal name (the file name without
 // ".PDB"). False when the file is not a database or cannot be written.
 bool stamp(int16_t volume, const char* folder, const char* name, FourCC type);
+// Replaces the destination by a copy of the source stamped with type, in
+// one step. 0 or the file layer's error; the old destination then stays.
+Err replace_stamped_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
+                         int16_t dstVolume, const char* dstFolder, const char* dstName,
+                         FourCC type);
 
 // Copies a role's file into the install folder when one is set.
 void copy_to_install(SyncContext* ctx, const SyncLocation& from, const char* name);

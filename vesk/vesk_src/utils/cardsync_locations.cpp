@@ -200,7 +200,11 @@ Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
     return FILE_CopyFile(srcVolume, srcFolder, srcName, dstVolume, dstFolder, dstName, nullptr);
 }
 
-bool stamp(int16_t volume, const char* folder, const char* name, FourCC type) {
+namespace {
+
+// Stamps file name as the database it is to become under asName.
+bool stamp_as(int16_t volume, const char* folder, const char* name, const char* asName,
+              FourCC type) {
     if (!FILE_Exists(volume, folder, name)) return false;
     FileRef* f = nullptr;
     if (FILE_Open(&f, volume, folder, name, fileModeReadWrite) != errNone) return false;
@@ -212,13 +216,33 @@ bool stamp(int16_t volume, const char* folder, const char* name, FourCC type) {
     if (ok) {
         attrs = static_cast<uint16_t>(attrs | dbAttrBackup);
         char dbName[kSyncNameMax];
-        STR_CopyN(dbName, name, kSyncNameMax);
+        STR_CopyN(dbName, asName, kSyncNameMax);
         if (keeps_files(volume) && has_pdb(dbName)) dbName[std::strlen(dbName) - kPdbLength] = 0;
         ok = DB_SetInfo(f, 0, keeps_files(volume) ? dbName : nullptr, &attrs, nullptr, nullptr,
                         nullptr, nullptr, &type, nullptr) == errNone;
     }
     FILE_Close(&f);
     return ok;
+}
+
+} // namespace
+
+bool stamp(int16_t volume, const char* folder, const char* name, FourCC type) {
+    return stamp_as(volume, folder, name, name, type);
+}
+
+Err replace_stamped_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
+                         int16_t dstVolume, const char* dstFolder, const char* dstName,
+                         FourCC type) {
+    // The copy is stamped beside the destination and only then renamed over
+    // it: a stop part-way leaves the old file, never an unstamped copy.
+    char part[kSyncNameMax + 16];
+    STR_Printf(part, static_cast<int32_t>(sizeof part), "%s-stamping", dstName);
+    Err err = replace_copy(srcVolume, srcFolder, srcName, dstVolume, dstFolder, part);
+    if (err == errNone && !stamp_as(dstVolume, dstFolder, part, dstName, type)) err = errFileWriteFailed;
+    if (err == errNone) err = FILE_Rename(dstVolume, dstFolder, part, dstName);
+    if (err != errNone) FILE_Delete(dstVolume, dstFolder, part);
+    return err;
 }
 
 void copy_to_install(SyncContext* ctx, const SyncLocation& from, const char* name) {
