@@ -1,6 +1,7 @@
 // A damaged store among sound ones, for every kind of damage: the main
 // screen lists it as "Beschädigt" (or leaves out a file that is no store at
-// all), and tapping it neither crashes nor changes any store file.
+// all), and tapping it neither crashes nor changes another store, nor a
+// damaged one that the record view refuses.
 #include "tests/mainscreen/mainscreen_fixture.h"
 #include "tests/support/fault_driver.h"
 #include "tests/support/store_damage.h"
