@@ -44,6 +44,11 @@ struct StoreListFacts {
     uint16_t pageFlag;
 };
 
+// True when the file opens and is a database of a store's type and
+// creator, but its record list or header record cannot be read: a store
+// that is damaged rather than busy or foreign.
+bool SAFE_StoreDamaged(int16_t volume, const char* dir, const char* file);
+
 // Reads the list facts of a store file into *out (cleared first). Like
 // SAFE_StoreInfo it remembers them by the file's stamp, so an unchanged
 // store is not opened again. False when the file cannot be opened.

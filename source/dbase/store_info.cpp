@@ -147,6 +147,22 @@ uint16_t SAFE_StoreInfo(int16_t volume, const char* dir, const char* file, char*
     return facts.result;
 }
 
+bool SAFE_StoreDamaged(int16_t volume, const char* dir, const char* file) {
+    DbRef* db = nullptr;
+    if (FILE_Open(&db, volume, dir, file, fileModeRead) != errNone) return false;
+    FourCC kind = 0, type = 0, creator = 0;
+    bool damaged = false;
+    if (DB_GetInfo(db, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &type,
+                   &creator) == errNone &&
+        kind == kDbKindPalm && SAFE_StoreTypeAccepted(type, creator)) {
+        StoreHeader head{};
+        char text[kHeaderTextMax];
+        damaged = SAFE_HeaderRead(db, &head, text, sizeof text) != errNone;
+    }
+    FILE_Close(&db);
+    return damaged;
+}
+
 bool SAFE_StoreListing(int16_t volume, const char* dir, const char* file, StoreListFacts* out) {
     return facts_of(knownListing, volume, dir, file, out, read_listing);
 }

@@ -127,11 +127,17 @@ struct Install {
     DbRef* db = nullptr;
     bool existed = false;
     uint16_t before = 0; // records present before this run
-    bool asked = false;
     bool create = false; // the answer to dDef
     bool installed = false;
     bool failed = false;  // a record could not be appended
     bool stopped = false; // the database could not be reopened
+};
+
+// A built-in template that is missing, with the store lines under it.
+struct Pending {
+    std::string text;
+    std::vector<StoreLine> stores;
+    uint16_t index = 0; // its record once installed and sorted
 };
 
 bool already_installed(Install& in, const std::string& text) {
@@ -142,40 +148,73 @@ bool already_installed(Install& in, const std::string& text) {
     return false;
 }
 
-// The store lines under a template just appended as record index.
-void make_stores(Install& in, Lines& lines, uint16_t index) {
-    while (!in.stopped && (lines.starts("#DS#") || lines.starts("#ds#"))) {
-        const StoreLine s = read_store_line(lines);
-        if (!s.forced && !in.create) continue;
-        FILE_Close(&in.db);
-        SAFE_StoreCreate(int16_t(index), s.icon, s.hasItems ? storeViewOnly : 0, s.name.c_str(),
-                         s.hasItems ? s.items.c_str() : nullptr);
-        if (SAFE_TemplatesOpen(&in.db, true) != errNone) in.stopped = true;
-    }
-}
-
-void install_from(Install& in, const char* resource) {
+// The templates of the resource that the database lacks, in resource order.
+std::vector<Pending> missing_templates(Install& in, const char* resource) {
+    std::vector<Pending> out;
     Lines lines(resource);
-    while (lines.more() && !in.stopped && !in.failed) {
+    while (lines.more()) {
         if (!lines.starts("#TP#")) {
             lines.next();
             continue;
         }
-        std::string text = lines.peek().substr(4, size_t(kTemplateLineMax));
+        Pending p;
+        p.text = lines.peek().substr(4, size_t(kTemplateLineMax));
         lines.next();
-        if (already_installed(in, text)) continue;
-        uint16_t index = 0;
-        if (append_template(in.db, text, &index) != errNone) {
-            in.failed = true;
-            break;
-        }
-        in.installed = true;
-        if (!in.asked) {
-            in.asked = true;
-            in.create = GUI_Alert(FCC("dDef")) == 0;
-        }
-        make_stores(in, lines, index);
+        while (lines.starts("#DS#") || lines.starts("#ds#")) p.stores.push_back(read_store_line(lines));
+        if (!already_installed(in, p.text)) out.push_back(std::move(p));
     }
+    return out;
+}
+
+// Appends every missing template and sorts the database in one atomic
+// operation, so that a stop part-way leaves the database as it was; then
+// finds where the sort put each one.
+Err append_all(Install& in, std::vector<Pending>& pending) {
+    Err err = DB_BeginAtomic(in.db);
+    if (err != errNone) return err;
+    for (Pending& p : pending) {
+        if (err == errNone) err = append_template(in.db, p.text, &p.index);
+    }
+    if (err == errNone) err = DB_Sort(in.db, SAFE_EntryCompareRecords, 0);
+    if (err != errNone) {
+        DB_RollbackAtomic(in.db);
+        return err;
+    }
+    err = DB_CommitAtomic(in.db);
+    const uint16_t count = DB_RecordCount(in.db);
+    for (Pending& p : pending)
+        for (uint16_t i = 0; i < count; ++i)
+            if (record_text(in.db, i) == p.text) {
+                p.index = i;
+                break;
+            }
+    return err;
+}
+
+// The stores under the installed templates; forced ones always, the others
+// when the user asked for them.
+void make_stores(Install& in, const std::vector<Pending>& pending) {
+    for (const Pending& p : pending)
+        for (const StoreLine& s : p.stores) {
+            if (in.stopped) return;
+            if (!s.forced && !in.create) continue;
+            FILE_Close(&in.db);
+            SAFE_StoreCreate(int16_t(p.index), s.icon, s.hasItems ? storeViewOnly : 0, s.name.c_str(),
+                             s.hasItems ? s.items.c_str() : nullptr);
+            if (SAFE_TemplatesOpen(&in.db, true) != errNone) in.stopped = true;
+        }
+}
+
+void install_from(Install& in, const char* resource) {
+    std::vector<Pending> pending = missing_templates(in, resource);
+    if (pending.empty()) return;
+    if (append_all(in, pending) != errNone) {
+        in.failed = true;
+        return;
+    }
+    in.installed = true;
+    in.create = GUI_Alert(FCC("dDef")) == 0;
+    make_stores(in, pending);
 }
 
 } // namespace
@@ -199,9 +238,10 @@ void SAFE_TemplateName(const char* text, char* out, int32_t size) {
 
 uint16_t SAFE_TemplatesInstall() {
     Install in;
-    DbRef* probe = nullptr;
-    in.existed = SAFE_TemplatesOpen(&probe, false) == errNone;
-    FILE_Close(&probe);
+    // Whether the database is there is the file's existence: a database
+    // that merely failed to open must not be taken for a missing one and
+    // filled with a second copy of every template.
+    in.existed = FILE_Exists(volDocuments, kStoreDir, kTemplateFile);
     if (FILE_Open(&in.db, volDocuments, kStoreDir, kTemplateFile, fileModeReadWrite) != errNone)
         return in.existed ? 0 : 0xFFFF;
     if (set_identity(in.db) != errNone) in.failed = true;
@@ -211,11 +251,13 @@ uint16_t SAFE_TemplatesInstall() {
     if (resource != nullptr && !in.failed) install_from(in, resource);
     RES_Release(&handle);
     FILE_Close(&in.db);
-    // A database that holds nothing usable is rebuilt at the next start.
-    if (in.failed || (!in.existed && !in.installed)) {
+    // A database made by this run that holds nothing usable is rebuilt at
+    // the next start; one that was there keeps what it held.
+    if (!in.existed && (in.failed || !in.installed)) {
         FILE_Delete(volDocuments, kStoreDir, kTemplateFile);
         return 0xFFFF;
     }
+    if (in.failed) return 0xFFFF;
     SAFE_TemplatesSort();
     return 0;
 }

@@ -202,7 +202,12 @@ void search_store(const char* fileName, const Search& s, Results& results, Progr
     const uint16_t readable =
         SAFE_StoreInfo(volDocuments, kStoreDir, fileName, name, nullptr, nullptr, nullptr,
                        nullptr, nullptr);
-    if (readable != 0 && readable != 1) return;
+    if (readable != 0 && readable != 1) {
+        // A damaged store is left out, but not without a word.
+        if (SAFE_StoreDamaged(volDocuments, kStoreDir, fileName))
+            DBG_Print(FCC("REPO"), 0, 0, -1, "Search: %s is damaged and was skipped\n", fileName);
+        return;
+    }
     GUI_DialogProgressUpdate(progress.box, k + 4, k, "%s", fileName);
     if (info != nullptr) GUI_ControlSetText(info, 0, name);
 

@@ -396,8 +396,13 @@ int16_t SAFE_MainDescribe(int32_t, int16_t volume, const char* path, char* name,
     uint8_t viewOnly = 0, global = 0;
     int32_t entries = 0;
     if (SAFE_StoreInfo(volume, path, name, shown, &storeIcon, &cipherId, &viewOnly, &global,
-                       &entries) == 0xFFFF)
+                       &entries) == 0xFFFF) {
+        // The row stays, so that the user sees the store is there but
+        // cannot be read; a store held by a writer just shows nothing.
+        if (SAFE_StoreDamaged(volume, path, name))
+            resource_text(description, descriptionSize, FCC("$Dmg"));
         return 0;
+    }
     *icon = storeIcon;
     const bool isLast = STR_Compare(name, SAFE_Prefs().lastStore) == 0;
     if ((entryFlags & gfEntryMasked) == 0) STR_CopyN(name, shown, kFileListNameMax);

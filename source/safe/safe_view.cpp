@@ -121,6 +121,9 @@ bool open_store(SafeView& v, Opening& op, StoreHead& h) {
         if (!read_head(v, h)) {
             DBG_Print(kDebugChannel, 0, 0, -1, "Err opening rec\n");
             close_db(v);
+            // A store whose records cannot be found is refused with a word,
+            // not silently.
+            if (SAFE_StoreDamaged(volDocuments, kStoreDir, op.file)) GUI_Alert(FCC("dBad"));
             return false;
         }
         if (!op.asked) {

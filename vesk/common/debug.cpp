@@ -238,4 +238,6 @@ uint16_t DBG_FeedKey(char key, const char* sequence, uint16_t level) {
 
 void DBG_SetReporterSink(DbgReporterSink sink) { reporter_sink = sink; }
 
+DbgReporterSink DBG_ReporterSink() { return reporter_sink; }
+
 uint16_t DBG_Level() { return level_of(debug_globals()); }

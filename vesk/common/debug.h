@@ -64,6 +64,8 @@ Err DBG_Print(uint32_t channel, int16_t volume, uint16_t column, int16_t row, co
 // instead (an embedding tool or a test).
 using DbgReporterSink = void (*)(const char* line);
 void DBG_SetReporterSink(DbgReporterSink sink);
+// The sink in force (null for standard error).
+DbgReporterSink DBG_ReporterSink();
 
 // Describes a channel for the diagnostics screen; any output may be null.
 // The name and description are static texts. columns and rows are 0 except

@@ -1,5 +1,6 @@
 #include "vesk/common/memory.h"
 
+#include "vesk/common/fault.h"
 #include "vesk/vesk_src/utils/nodes.h"
 
 #include <cstdlib>
@@ -117,7 +118,7 @@ Err MEM_Alloc(void** out, int32_t size, uint16_t owner, bool clear, uint16_t fla
     if (size > kMemMaxBlock) return errMemNoMemory;
     MemGlobals* g = memory_globals();
     if (!g) return errMemNotStarted;
-    if (size < 0) return errMemNoMemory;
+    if (size < 0 || !FAULT_Gate(faultAlloc)) return errMemNoMemory;
 
     uint16_t nameLength = 0;
     if (file) nameLength = static_cast<uint16_t>((std::strlen(file) + 1 + 3) & ~size_t{3});

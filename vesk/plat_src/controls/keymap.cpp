@@ -55,6 +55,7 @@ char* copy_text(const char* text, Err* err) {
 char* read_map_file() {
     char name[kNameMax];
     map_file_name(name);
+    PREF_DropReplacement(name);
     FileRef* file = nullptr;
     if (FILE_Open(&file, volDocuments, kAppDir, name, fileModeRead) != 0) {
         if (!FILE_Exists(volDocuments, kAppDir, name) &&

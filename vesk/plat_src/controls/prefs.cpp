@@ -84,6 +84,7 @@ Err PREF_WindowSave(const Rect& window) {
 Err PREF_Load(void* block, int32_t size, uint16_t version) {
     char name[kNameMax];
     prefs_file_name(name);
+    PREF_DropReplacement(name);
     FileRef* file = nullptr;
     if (FILE_Open(&file, volDocuments, kAppDir, name, fileModeRead) != 0) return errPrefNotFound;
     uint8_t header[kPrefHeader];
@@ -126,9 +127,23 @@ Err PREF_Save(const void* block, int32_t size, uint16_t version) {
     return err;
 }
 
+namespace {
+
+void replacement_name(char* temp, int32_t size, const char* name) {
+    STR_Printf(temp, size, "%s.new", name);
+}
+
+} // namespace
+
+void PREF_DropReplacement(const char* name) {
+    char temp[kNameMax + 8];
+    replacement_name(temp, static_cast<int32_t>(sizeof temp), name);
+    if (FILE_Exists(volDocuments, kAppDir, temp)) FILE_Delete(volDocuments, kAppDir, temp);
+}
+
 Err PREF_ReplaceAppFile(const char* name, const void* data, int32_t size) {
     char temp[kNameMax + 8];
-    STR_Printf(temp, static_cast<int32_t>(sizeof temp), "%s.new", name);
+    replacement_name(temp, static_cast<int32_t>(sizeof temp), name);
     FILE_Delete(volDocuments, kAppDir, temp);
     FileRef* file = nullptr;
     Err err = FILE_Open(&file, volDocuments, kAppDir, temp, fileModeWrite);

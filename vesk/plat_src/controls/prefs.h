@@ -47,3 +47,9 @@ Err PREF_Save(const void* block, int32_t size, uint16_t version);
 // one in one step (a temporary file, flushed, then renamed over it). 0, or
 // the file layer's error. Shared by the preferences and the key map file.
 Err PREF_ReplaceAppFile(const char* name, const void* data, int32_t size);
+
+// Removes the temporary file a replacement of name that was cut short
+// (the machine stopped before the rename) left behind: the old file is
+// still the one in force, and the leftover may hold a copy of settings.
+// The readers of the files call it.
+void PREF_DropReplacement(const char* name);

@@ -2,6 +2,7 @@
 // reading, writing and positioning on host files and on the RAM disk.
 #include "vesk/plat_src/file/fileio_internal.h"
 
+#include "vesk/common/fault.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/file/resource.h"
 #include "vesk/plat_src/host/host.h"
@@ -18,9 +19,8 @@ namespace {
 
 constexpr const char* kSrc = "../vesk/plat_src/file/fileio";
 
-// Process-wide on purpose: a test arms them before or after starting the
-// module and they must survive a restart in between.
-int32_t g_writesBeforeFailure = -1;
+// Process-wide on purpose: a test sets it before or after starting the
+// module and it must survive a restart in between.
 FileCloseHook g_closeHook = nullptr;
 
 bool is_ram(const FileRef* ref) { return ref->volume == volRamDisk; }
@@ -360,15 +360,8 @@ FileRef* file_checked(FileGlobals* g, FileRef* ref) {
     return nullptr;
 }
 
-bool file_write_allowed() {
-    if (g_writesBeforeFailure < 0) return true;
-    if (g_writesBeforeFailure == 0) return false;
-    --g_writesBeforeFailure;
-    return true;
-}
-
 void FILE_FaultInject(int32_t writesBeforeFailure) {
-    g_writesBeforeFailure = writesBeforeFailure < 0 ? -1 : writesBeforeFailure;
+    FAULT_Arm(writesBeforeFailure, FaultMode::failStopped, faultFileCalls);
 }
 
 void FILE_SetCloseHook(FileCloseHook hook) { g_closeHook = hook; }
@@ -499,7 +492,7 @@ int32_t FILE_Write(FileRef* ref, const void* buffer, int32_t count) {
     FileGlobals* g = file_globals();
     ref = file_checked(g, ref);
     if (!ref || !buffer || count <= 0) return 0;
-    if (!file_write_allowed()) return 0;
+    if (!FAULT_Gate(faultWrite)) return 0;
     int32_t at = known_position(g, ref);
     if (at < 0) return 0;
     count = limit_count(at, count);
@@ -564,7 +557,7 @@ Err FILE_Truncate(FileRef* ref, int32_t length) {
     if (!g) return errFileNotStarted;
     ref = file_checked(g, ref);
     if (!ref) return errFileBadVolume;
-    if (length < 0 || !file_write_allowed()) return errFileHostRefused;
+    if (length < 0 || !FAULT_Gate(faultTruncate)) return errFileHostRefused;
     if (is_ram(ref)) {
         if (length < g->ramSize) g->ramSize = length;
         ref->size = g->ramSize;
@@ -582,7 +575,7 @@ Err FILE_Flush(FileRef* ref) {
     if (!g) return errFileNotStarted;
     ref = file_checked(g, ref);
     if (!ref) return errFileBadVolume;
-    if (!file_write_allowed()) return errFileWriteFailed;
+    if (!FAULT_Gate(faultFlush)) return errFileWriteFailed;
     if (is_ram(ref)) return errNone;
     return fdatasync(ref->hostFile) == 0 ? errNone : errFileWriteFailed;
 }

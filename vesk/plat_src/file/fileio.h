@@ -471,9 +471,10 @@ Err FILE_Release(int16_t volume, const char* dir, const char* name);
 // 1904-01-01, low 32 bits.
 uint32_t FILE_DateFromHost(int64_t secondsSince1970);
 
-// Test switch: after writesBeforeFailure more successful write-type calls
-// (FILE_Write, FILE_WriteByte, FILE_Truncate, FILE_Flush, FILE_Delete,
-// FILE_Rename) every further one fails as if the machine had stopped:
-// nothing is written and the call returns its failure value. -1 (the
-// default) turns it off. Process-wide; not reset by FILE_Init.
+// Test switch, a short form of the fault gate (vesk/common/fault.h): after
+// writesBeforeFailure more successful write-type calls (FILE_Write,
+// FILE_WriteByte, FILE_Truncate, FILE_Flush, FILE_Delete, FILE_Rename)
+// every further one fails as if the machine had stopped: nothing is written
+// and the call returns its failure value. -1 disarms the gate.
+// Process-wide; not reset by FILE_Init.
 void FILE_FaultInject(int32_t writesBeforeFailure);

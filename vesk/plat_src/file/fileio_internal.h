@@ -145,9 +145,5 @@ bool file_lock_waiting(int fd, short type);
 // the open files of ours on that file take theirs back.
 void file_relock(FileGlobals* g, dev_t device, ino_t inode);
 
-// Write gate of the fault-injection switch: true when a write-type call may
-// go ahead (and counts it), false when it must fail.
-bool file_write_allowed();
-
 // The open FileRef if ref is one of this module's open files, else null.
 FileRef* file_checked(FileGlobals* g, FileRef* ref);

@@ -3,6 +3,7 @@
 // and making folders.
 #include "vesk/plat_src/file/fileio_internal.h"
 
+#include "vesk/common/fault.h"
 #include "vesk/common/memory.h"
 #include "vesk/plat_src/host/text_convert.h"
 
@@ -266,7 +267,7 @@ Err FILE_Delete(int16_t volume, const char* dir, const char* name) {
     if (!vol) return errFileBadVolume;
     if (vol->kind == VolumeKind::ramDisk) {
         if (!name || !g->ramHeld || !same_text(g->ramName, name)) return errFileCannotOpen;
-        if (!file_write_allowed()) return errFileHostRefused;
+        if (!FAULT_Gate(faultDelete)) return errFileHostRefused;
         g->ramHeld = false;
         g->ramName[0] = 0;
         g->ramSize = 0;
@@ -274,7 +275,7 @@ Err FILE_Delete(int16_t volume, const char* dir, const char* name) {
     }
     std::string path;
     if (!name || name[0] == 0 || !file_host_path(g, volume, dir, name, path)) return errFileHostRefused;
-    if (!file_write_allowed() || unlink(path.c_str()) != 0) return errFileHostRefused;
+    if (!FAULT_Gate(faultDelete) || unlink(path.c_str()) != 0) return errFileHostRefused;
     return errNone;
 }
 
@@ -287,7 +288,7 @@ Err FILE_Rename(int16_t volume, const char* dir, const char* oldName, const char
     if (vol->kind == VolumeKind::ramDisk) {
         if (!g->ramHeld || !same_text(g->ramName, oldName)) return errFileCannotOpen;
         if (std::strlen(newName) >= sizeof g->ramName) return errFileBadName;
-        if (!file_write_allowed()) return errFileHostRefused;
+        if (!FAULT_Gate(faultRename)) return errFileHostRefused;
         copy_out(g->ramName, newName, sizeof g->ramName);
         return errNone;
     }
@@ -295,7 +296,7 @@ Err FILE_Rename(int16_t volume, const char* dir, const char* oldName, const char
     if (!file_host_path(g, volume, dir, oldName, from) || !file_host_path(g, volume, dir, newName, to) ||
         !file_host_path(g, volume, dir, "", folder))
         return errFileBadName;
-    if (!file_write_allowed() || std::rename(from.c_str(), to.c_str()) != 0) return errFileHostRefused;
+    if (!FAULT_Gate(faultRename) || std::rename(from.c_str(), to.c_str()) != 0) return errFileHostRefused;
     sync_folder(folder);
     return errNone;
 }
