@@ -224,7 +224,7 @@ bool stamp_open(FileRef* f, int16_t volume, const char* name, FourCC type) {
     if (ok) {
         attrs = static_cast<uint16_t>(attrs | dbAttrBackup);
         char dbName[kSyncNameMax];
-        STR_CopyN(dbName, asName, kSyncNameMax);
+        STR_CopyN(dbName, name, kSyncNameMax);
         if (keeps_files(volume) && has_pdb(dbName)) dbName[std::strlen(dbName) - kPdbLength] = 0;
         ok = DB_SetInfo(f, 0, keeps_files(volume) ? dbName : nullptr, &attrs, nullptr, nullptr,
                         nullptr, nullptr, &type, nullptr) == errNone;
