@@ -167,6 +167,10 @@ bool CliLibrary::start() {
     started_ = 2;
     if (DBG_Start() != errNone) return false;
     started_ = 3;
+    // The library's trace lines (a sync names every drive it tries) would
+    // otherwise go to standard error, where scripts read only the one line
+    // of a failure.
+    DBG_SetReporterSink([](const char*) {});
     SafePrefs& prefs = SAFE_Prefs();
     std::memset(&SAFE_State(), 0, sizeof(SafeState));
     SAFE_PrefsDefaults(&prefs, kNoWindowWidth);
@@ -345,7 +349,7 @@ bool CliPasswords::read(const std::string& prompt, SecretText* out, std::string*
     } else {
         got = read_tty(prompt, line, sizeof line, &tooLong, error);
     }
-    if (got && (tooLong || !CLI_FromTerminalInto(line, out->text, sizeof out->text))) {
+    if (got && (tooLong || !CLI_FromTerminalInto(line, out->text, SecretText::kSize))) {
         *error = "the password is too long or holds a character the program cannot store";
         got = false;
     }

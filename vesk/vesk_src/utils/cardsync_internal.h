@@ -126,9 +126,9 @@ Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
 // its type, the backup attribute and, on volumes that keep databases as
 // files, its internal name (the file name without ".PDB"). So the copy
 // appears whole and stamped at once, and the stamp costs no journal. A
-// stamp that fails (the file is no database) fails the copy, leaving the
-// old destination, when required; otherwise the copy stays unstamped.
-// 0 or the error.
+// copy that is no database fails, leaving the old destination, when
+// required, and stays unstamped otherwise; a stamp that cannot be written
+// always fails the copy. 0 or the error.
 Err stamped_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
                  int16_t dstVolume, const char* dstFolder, const char* dstName, FourCC type,
                  bool required);

@@ -213,23 +213,25 @@ Err replace_copy(int16_t srcVolume, const char* srcFolder, const char* srcName,
 
 namespace {
 
-// Stamps the open database f, which is (or will be renamed to) name on
-// volume.
-bool stamp_open(FileRef* f, int16_t volume, const char* name, FourCC type) {
+// What stamping an open copy came to.
+enum class Stamped { yes, notDatabase, failed };
+
+// Stamps the open database f, which will be renamed to name on volume.
+Stamped stamp_open(FileRef* f, int16_t volume, const char* name, FourCC type) {
     FourCC kind = 0;
     uint16_t attrs = 0;
-    bool ok = DB_GetInfo(f, &kind, nullptr, &attrs, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr) == errNone &&
-              kind == kDbKindPalm;
-    if (ok) {
-        attrs = static_cast<uint16_t>(attrs | dbAttrBackup);
-        char dbName[kSyncNameMax];
-        STR_CopyN(dbName, name, kSyncNameMax);
-        if (keeps_files(volume) && has_pdb(dbName)) dbName[std::strlen(dbName) - kPdbLength] = 0;
-        ok = DB_SetInfo(f, 0, keeps_files(volume) ? dbName : nullptr, &attrs, nullptr, nullptr,
-                        nullptr, nullptr, &type, nullptr) == errNone;
-    }
-    return ok;
+    if (DB_GetInfo(f, &kind, nullptr, &attrs, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr) != errNone ||
+        kind != kDbKindPalm)
+        return Stamped::notDatabase;
+    attrs = static_cast<uint16_t>(attrs | dbAttrBackup);
+    char dbName[kSyncNameMax];
+    STR_CopyN(dbName, name, kSyncNameMax);
+    if (keeps_files(volume) && has_pdb(dbName)) dbName[std::strlen(dbName) - kPdbLength] = 0;
+    return DB_SetInfo(f, 0, keeps_files(volume) ? dbName : nullptr, &attrs, nullptr, nullptr,
+                      nullptr, nullptr, &type, nullptr) == errNone
+               ? Stamped::yes
+               : Stamped::failed;
 }
 
 struct StampOrder {
@@ -239,11 +241,20 @@ struct StampOrder {
     bool required;
 };
 
+// A copy that is no database may stay unstamped when that is allowed; a
+// stamp cut short never may, since the copy keeps no journal that would
+// undo half of it.
 Err stamp_copy(FileRef* copy, void* user) {
     const auto* order = static_cast<const StampOrder*>(user);
-    return stamp_open(copy, order->volume, order->name, order->type) || !order->required
-               ? errNone
-               : errFail;
+    switch (stamp_open(copy, order->volume, order->name, order->type)) {
+    case Stamped::yes:
+        return errNone;
+    case Stamped::notDatabase:
+        return order->required ? errFail : errNone;
+    case Stamped::failed:
+        break;
+    }
+    return errFileWriteFailed;
 }
 
 } // namespace
