@@ -32,22 +32,6 @@ constexpr char kAppFolder[] = "vaultrix";
 // and SecretText keeps 63.
 constexpr size_t kPasswordLineMax = 256;
 
-// Fills empty category slots with the names the program gives them: slot
-// 0 "$Unf", slots 1 to 15 "$Cat" with the letters A to O.
-void default_category_names(SafePrefs& prefs) {
-    const uint32_t unfiled = RES_MapId(FCC("tSTR"), FCC("$Unf"));
-    const uint32_t numbered = RES_MapId(FCC("tSTR"), FCC("$Cat"));
-    for (int slot = 0; slot < kCategoryCount; ++slot) {
-        char* name = prefs.categoryNames[slot];
-        name[kCategoryNameSize - 1] = '\0';
-        if (name[0] != '\0') continue;
-        if (slot == 0)
-            RES_GetString(name, kCategoryNameSize, unfiled);
-        else
-            RES_FormatString(name, kCategoryNameSize, numbered, char('A' + slot - 1));
-    }
-}
-
 // The UTF-8 form of each Windows-1252 byte from 0x80 on, for reading
 // command-line text back into the stored code page.
 struct HighCodes {
@@ -178,7 +162,7 @@ bool CliLibrary::start() {
         SAFE_PrefsDefaults(&prefs, kNoWindowWidth);
     else
         SAFE_PrefsClamp(&prefs);
-    default_category_names(prefs);
+    SAFE_DefaultCategoryNames(prefs);
     SAFE_SettingsLoad();
     return true;
 }

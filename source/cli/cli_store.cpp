@@ -44,31 +44,6 @@ struct RecordBytes {
     }
 };
 
-bool form_exists(FourCC tag) {
-    ResEntry* handle = nullptr;
-    if (RES_Get(&handle, FCC("FORM"), tag) == nullptr) return false;
-    RES_Release(&handle);
-    return true;
-}
-
-// The layout form for tag, or the nearest one of its family with fewer
-// fields ('A'/'a' steps to '9', '2'...'9' by one), as the record view
-// chooses it. 0 when there is none.
-FourCC find_layout_form(FourCC tag) {
-    for (;;) {
-        if (form_exists(tag)) return tag;
-        const uint8_t last = uint8_t(tag & 0xFF);
-        uint8_t lower;
-        if (last == 'A' || last == 'a')
-            lower = '9';
-        else if (last >= '2' && last <= '9')
-            lower = uint8_t(last - 1);
-        else
-            return 0;
-        tag = (tag & 0xFFFFFF00u) | lower;
-    }
-}
-
 bool digest_matches(const char* password, const PasswordRecord& record) {
     uint32_t words[4];
     const bool same = SAFE_PasswordDigest(password, words) == errNone &&
@@ -307,9 +282,9 @@ bool CliLayoutForm::load(const char* headerText, bool viewOnly) {
     if (SAFE_HeaderLayout(headerText, layout) != errNone) return false;
     FourCC editTag = 0, readTag = 0;
     SAFE_LayoutForms(SAFE_LayoutFromText(layout), &editTag, &readTag);
-    const FourCC readForm = find_layout_form(readTag);
+    const FourCC readForm = SAFE_FindLayoutForm(readTag);
     if (readForm == 0) return false;
-    const FourCC run = viewOnly ? readForm : find_layout_form(editTag);
+    const FourCC run = viewOnly ? readForm : SAFE_FindLayoutForm(editTag);
     if (run == 0 || GUI_FormAlloc(&form_) != errNone) return false;
     // Only the objects are wanted: which fields and lists the form has.
     const Rect parent{0, 0, 640, 400};

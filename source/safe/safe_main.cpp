@@ -89,22 +89,6 @@ void stop_modules() {
             }
 }
 
-// Fills every empty category slot: slot 0 with "$Unf", slots 1 to 15 with
-// "$Cat" formatted with the letters A to O.
-void default_category_names() {
-    const uint32_t unfiled = RES_MapId(FCC("tSTR"), FCC("$Unf"));
-    const uint32_t numbered = RES_MapId(FCC("tSTR"), FCC("$Cat"));
-    for (int slot = 0; slot < kCategoryCount; ++slot) {
-        char* name = prefs.categoryNames[slot];
-        name[kCategoryNameSize - 1] = '\0';
-        if (name[0] != '\0') continue;
-        if (slot == 0)
-            RES_GetString(name, kCategoryNameSize, unfiled);
-        else
-            RES_FormatString(name, kCategoryNameSize, numbered, static_cast<char>('A' + slot - 1));
-    }
-}
-
 uint32_t app_notify(FourCC key, uint32_t parameter, uint32_t extra) {
     return SAFE_OnSuspend(key, parameter, extra);
 }
@@ -145,7 +129,7 @@ Err SAFE_Init() {
     if (prefs.textSize != 0) FNT_SetOption(2, prefs.textSize);
     SYS_SetClickVolume(prefs.clickSound);
 
-    default_category_names();
+    SAFE_DefaultCategoryNames(prefs);
     if (!prefs.rememberCategory) prefs.categoryFilter = -1;
     // This platform has no privacy mode ("none", -1): nothing to apply.
 
@@ -192,4 +176,18 @@ uint32_t SAFE_Main(FourCC, uint32_t, uint32_t) {
     SAFE_MainRun();
     SAFE_Shutdown();
     return 0;
+}
+
+void SAFE_DefaultCategoryNames(SafePrefs& prefs) {
+    const uint32_t unfiled = RES_MapId(FCC("tSTR"), FCC("$Unf"));
+    const uint32_t numbered = RES_MapId(FCC("tSTR"), FCC("$Cat"));
+    for (int slot = 0; slot < kCategoryCount; ++slot) {
+        char* name = prefs.categoryNames[slot];
+        name[kCategoryNameSize - 1] = '\0';
+        if (name[0] != '\0') continue;
+        if (slot == 0)
+            RES_GetString(name, kCategoryNameSize, unfiled);
+        else
+            RES_FormatString(name, kCategoryNameSize, numbered, static_cast<char>('A' + slot - 1));
+    }
 }

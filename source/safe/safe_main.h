@@ -40,3 +40,7 @@ Err SAFE_Init();
 Err SAFE_Shutdown();
 // Called for every platform notification before the registered handlers.
 uint32_t SAFE_OnSuspend(FourCC notification, uint32_t param1, uint32_t param2);
+
+// Fills every empty category slot: slot 0 with "$Unf", slots 1 to 15 with
+// "$Cat" formatted with the letters A to O.
+void SAFE_DefaultCategoryNames(SafePrefs& prefs);

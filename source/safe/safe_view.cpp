@@ -153,29 +153,6 @@ bool open_store(SafeView& v, Opening& op, StoreHead& h) {
     return false;
 }
 
-bool form_exists(FourCC tag) {
-    ResEntry* handle = nullptr;
-    if (RES_Get(&handle, FCC("FORM"), tag) == nullptr) return false;
-    RES_Release(&handle);
-    return true;
-}
-
-// The layout form for tag, or the nearest one of its family with fewer
-// fields ('A'/'a' steps to '9', '2'...'9' by one). 0 when there is none.
-FourCC find_layout_form(FourCC tag) {
-    for (;;) {
-        if (form_exists(tag)) return tag;
-        const uint8_t last = uint8_t(tag & 0xFF);
-        uint8_t lower;
-        if (last == 'A' || last == 'a')
-            lower = '9';
-        else if (last >= '2' && last <= '9')
-            lower = uint8_t(last - 1);
-        else
-            return 0;
-        tag = (tag & 0xFFFFFF00u) | lower;
-    }
-}
 
 // Step 4: opens the form of the store's layout (the read-only one for a
 // view-only store). False when there is none.
@@ -187,14 +164,14 @@ bool open_form(SafeView& v, const StoreHead& h) {
     }
     FourCC editTag = 0, readTag = 0;
     SAFE_LayoutForms(SAFE_LayoutFromText(layout), &editTag, &readTag);
-    const FourCC readForm = find_layout_form(readTag);
+    const FourCC readForm = SAFE_FindLayoutForm(readTag);
     if (readForm == 0) {
         DBG_Print(kDebugChannel, 0, 0, -1, "Err loading form '%t'\n", readTag);
         return false;
     }
     FourCC run = readForm;
     if (!v.viewOnly) {
-        run = find_layout_form(editTag);
+        run = SAFE_FindLayoutForm(editTag);
         if (run == 0) {
             DBG_Print(kDebugChannel, 0, 0, -1, "Err loading form '%t'\n", editTag);
             return false;
@@ -306,7 +283,29 @@ bool run_view(SafeView& v, StoreHead& h) {
     }
 }
 
+bool form_exists(FourCC tag) {
+    ResEntry* handle = nullptr;
+    if (RES_Get(&handle, FCC("FORM"), tag) == nullptr) return false;
+    RES_Release(&handle);
+    return true;
+}
+
 } // namespace
+
+FourCC SAFE_FindLayoutForm(FourCC tag) {
+    for (;;) {
+        if (form_exists(tag)) return tag;
+        const uint8_t last = uint8_t(tag & 0xFF);
+        uint8_t lower;
+        if (last == 'A' || last == 'a')
+            lower = '9';
+        else if (last >= '2' && last <= '9')
+            lower = uint8_t(last - 1);
+        else
+            return 0;
+        tag = (tag & 0xFFFFFF00u) | lower;
+    }
+}
 
 int16_t SAFE_StoreOpen(const char* file, bool isNew, int16_t position) {
     if (file == nullptr || file[0] == '\0') return -1;

@@ -83,3 +83,8 @@ constexpr FourCC SAFE_ViewNumberedTag(FourCC base, int32_t n) {
 // The title the record view shows for a display name: a name longer than
 // 24 characters is cut to 21 and "..." added. out takes at least 25 bytes.
 void SAFE_ViewTitle(const char* name, char* out, int32_t outSize);
+
+// The layout form for tag, or the nearest one of its family with fewer
+// fields ('A'/'a' steps to '9', '2'...'9' by one), as the record view
+// chooses it. 0 when there is none.
+FourCC SAFE_FindLayoutForm(FourCC tag);
