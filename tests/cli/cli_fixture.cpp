@@ -140,18 +140,7 @@ uint16_t CliTest::decipher(const char* file, const char* password) {
     return SAFE_StoreCrypt(0, file, 0, password, true);
 }
 
-std::vector<std::string> CliTest::records(const char* file) {
-    std::vector<std::string> out;
-    DbRef* db = nullptr;
-    if (FILE_Open(&db, volDocuments, "!", file, fileModeRead) != 0) return out;
-    for (uint16_t i = 0; i < DB_RecordCount(db); ++i) {
-        std::string bytes(size_t(DB_RecordSize(db, i)), '\0');
-        if (!bytes.empty()) DB_ReadRecord(db, i, 0, int32_t(bytes.size()), bytes.data());
-        out.push_back(bytes);
-    }
-    FILE_Close(&db);
-    return out;
-}
+std::vector<std::string> CliTest::records(const char* file) { return app_records(file); }
 
 std::string CliTest::file_bytes(const char* file) { return read_host_file(app_host_path(file)); }
 

@@ -151,18 +151,8 @@ TEST_F(DbCrash, ChangesThatWriteOverAnEarlierJournal) {
 }
 
 TEST_F(DbCrash, AtomicOperationIsAllOrNothing) {
-    every_crash_point(big(), [](FileRef* db) {
-        Err err = DB_BeginAtomic(db);
-        if (err != 0) return err;
-        for (uint16_t i = 0; i < 30 && err == 0; ++i) err = DB_WriteRecord(db, i, 0, 4, "ENC!");
-        if (err == 0) err = DB_InsertRecords(db, 5, 64, 2, nullptr);
-        if (err == 0) err = DB_ResizeRecord(db, 3, 10, nullptr);
-        if (err != 0) {
-            DB_RollbackAtomic(db);
-            return err;
-        }
-        return DB_CommitAtomic(db);
-    }, "atomic writes and changes");
+    every_crash_point(big(), [](FileRef* db) { return atomic_writes(db, 30); },
+                      "atomic writes and changes");
 }
 
 TEST_F(DbCrash, ChangesThroughASecondOpenerBelongToTheAtomicOperation) {

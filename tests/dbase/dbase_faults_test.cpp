@@ -35,18 +35,7 @@ int16_t descending(const void* a, int32_t, const void* b, int32_t, uintptr_t) {
     return int16_t(*static_cast<const uint8_t*>(b) - *static_cast<const uint8_t*>(a));
 }
 
-Err atomic_batch(FileRef* db) {
-    Err err = DB_BeginAtomic(db);
-    if (err != 0) return err;
-    for (uint16_t i = 0; i < 20 && err == 0; ++i) err = DB_WriteRecord(db, i, 0, 4, "ENC!");
-    if (err == 0) err = DB_InsertRecords(db, 5, 64, 2, nullptr);
-    if (err == 0) err = DB_ResizeRecord(db, 3, 10, nullptr);
-    if (err != 0) {
-        DB_RollbackAtomic(db);
-        return err;
-    }
-    return DB_CommitAtomic(db);
-}
+Err atomic_batch(FileRef* db) { return atomic_writes(db, 20); }
 
 const DbOpCase kOps[] = {
     {"insert at the head", twenty, [](FileRef* db) { return DB_InsertRecords(db, 0, 100, 3, nullptr); }},

@@ -23,6 +23,21 @@ using dbbytes::put_be;
 using dbbytes::RawDb;
 using dbbytes::RawRecord;
 
+// One atomic operation as a caller makes it: the first `records` records
+// rewritten, two inserted, one resized; rolled back when a step fails.
+inline Err atomic_writes(FileRef* db, uint16_t records) {
+    Err err = DB_BeginAtomic(db);
+    if (err != 0) return err;
+    for (uint16_t i = 0; i < records && err == 0; ++i) err = DB_WriteRecord(db, i, 0, 4, "ENC!");
+    if (err == 0) err = DB_InsertRecords(db, 5, 64, 2, nullptr);
+    if (err == 0) err = DB_ResizeRecord(db, 3, 10, nullptr);
+    if (err != 0) {
+        DB_RollbackAtomic(db);
+        return err;
+    }
+    return DB_CommitAtomic(db);
+}
+
 class DbTest : public ::testing::Test {
   protected:
     void SetUp() override {

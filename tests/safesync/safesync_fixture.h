@@ -214,6 +214,19 @@ class SafeSyncTest : public maintest::MainScreenTest {
         ASSERT_TRUE(store_exists(kSharedStore));
     }
 
+    // The bank store shared, then changed on both sides: A adds and removes
+    // an entry and syncs; B, the running installation afterwards, adds one
+    // and has not synced since. What a sync of B must merge.
+    void diverge_bank() {
+        share_bank({"Eins", "Zwei", "Drei"});
+        become("A");
+        append(kSharedStore, "Vier von A");
+        remove(kSharedStore, "Zwei");
+        sync({{kSummary, 0}});
+        become("B");
+        append(kSharedStore, "Fuenf von B");
+    }
+
     // A store made with the record layer: title-only entries.
     static void make(const std::string& file, const std::string& name,
                      const std::vector<std::string>& titles, uint32_t flags = 0) {

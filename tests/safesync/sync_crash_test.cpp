@@ -72,13 +72,7 @@ class SyncCrash : public SafeSyncTest {
 };
 
 TEST_F(SyncCrash, EveryStoppedWriteLeavesEachStoreOldOrMerged) {
-    share_bank({"Eins", "Zwei", "Drei"});
-    become("A");
-    append(kBank, "Vier von A");
-    remove(kBank, "Zwei");
-    sync({{kSummary, 0}});
-    become("B");
-    append(kBank, "Fuenf von B");
+    diverge_bank();
     const fs::path saved = fs::path(home.path()) / "saved";
     snapshot(saved);
     const auto before = store_entries();

@@ -14,13 +14,7 @@ const char kTarget[] = "Disk E:/\n-204";
 class SyncFaults : public SafeSyncTest, public ::testing::WithParamInterface<FaultParam> {};
 
 TEST_P(SyncFaults, EveryStoreAndCardFileIsOldOrMerged) {
-    share_bank({"Eins", "Zwei", "Drei"});
-    become("A");
-    append(kBank, "Vier von A");
-    remove(kBank, "Zwei");
-    sync({{kSummary, 0}});
-    become("B");
-    append(kBank, "Fuenf von B");
+    diverge_bank();
     const int64_t when = clock_ + 5000;
 
     FaultCase fc;

@@ -48,18 +48,7 @@ class StoreTest : public ::testing::Test {
     }
 
     // Every record of a database as bytes.
-    std::vector<std::string> records(const char* file) {
-        std::vector<std::string> out;
-        DbRef* db = nullptr;
-        if (FILE_Open(&db, volDocuments, "!", file, fileModeRead) != 0) return out;
-        for (uint16_t i = 0; i < DB_RecordCount(db); ++i) {
-            std::string bytes(size_t(DB_RecordSize(db, i)), '\0');
-            if (!bytes.empty()) DB_ReadRecord(db, i, 0, int32_t(bytes.size()), bytes.data());
-            out.push_back(bytes);
-        }
-        FILE_Close(&db);
-        return out;
-    }
+    std::vector<std::string> records(const char* file) { return app_records(file); }
 
     StoreHeader head_of(const char* file) {
         StoreHeader head{};

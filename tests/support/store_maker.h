@@ -32,3 +32,18 @@ inline void make_test_store(const char* file, const StoreHeader& head, const cha
         ASSERT_EQ(SAFE_EntryAppendHashText(db, e.c_str(), nullptr), 0);
     FILE_Close(&db);
 }
+
+// Every record of a database in the application folder, as bytes; none
+// when it cannot be opened.
+inline std::vector<std::string> app_records(const char* file) {
+    std::vector<std::string> out;
+    DbRef* db = nullptr;
+    if (FILE_Open(&db, volDocuments, "!", file, fileModeRead) != 0) return out;
+    for (uint16_t i = 0; i < DB_RecordCount(db); ++i) {
+        std::string bytes(size_t(DB_RecordSize(db, i)), '\0');
+        if (!bytes.empty()) DB_ReadRecord(db, i, 0, int32_t(bytes.size()), bytes.data());
+        out.push_back(bytes);
+    }
+    FILE_Close(&db);
+    return out;
+}
