@@ -84,6 +84,8 @@ const AlertRow kAlerts[] = {
     {142, "xDUN", formInfo, "Export abgeschlossen", {"&OK"}, 0, 0, ""},
     {143, "fDel", formConf, "Bestätigung", {"&Löschen", "&Abbruch"}, 0, 1, "s"},
     {147, "iExi", formConf, "Bestätigung", {"Überschreiben", "&Abbruch"}, 0, 1, "s"},
+    {148, "dBad", formErrr, "Datenspeicher beschädigt", {"&OK"}, 0, 0, ""},
+    {190, "InUs", formErrr, "Datenspeicher belegt", {"&OK"}, 0, 0, ""},
     {281, "fSLK", formErrr, "Kann Bildschirm n.umschalten", {"&OK"}, 0, 0, ""},
 };
 
