@@ -289,13 +289,16 @@ void select_last_store(GetFileState* chooser) {
 }
 
 // Sizes the object again for its new texts (its anchored edge stays) and
-// draws it at its new place.
+// draws it at its new place. An object that is not on screen (the category
+// list until it pops up) is only sized: erasing its rectangle would wipe
+// the trigger it lies over.
 void refit(Form* form, FourCC tag) {
     FormObject* obj = GUI_ObjectFind(form, tag);
     if (obj == nullptr) return;
-    GUI_ControlErase(obj);
+    const bool shown = !(obj->flags & (objNotUsable | objHiddenByLayout));
+    if (shown) GUI_ControlErase(obj);
     GUI_ObjectUpdateLayout(obj);
-    GUI_ControlDraw(obj);
+    if (shown) GUI_ControlDraw(obj);
 }
 
 void list_scanned(Form* form, GetFileState* chooser) {

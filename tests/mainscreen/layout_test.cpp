@@ -98,5 +98,61 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.picture);
     });
 
+// Pixels of the category trigger that are not the form's background: zero
+// when the trigger is missing from the screen.
+int32_t trigger_ink(Form* main) {
+    const FormObject* trigger = GUI_ObjectFind(main, tag("TCat"));
+    if (trigger == nullptr) return 0;
+    const Rect r{static_cast<int16_t>(main->rect.left + trigger->rect.left),
+                 static_cast<int16_t>(main->rect.top + trigger->rect.top), trigger->rect.width,
+                 trigger->rect.height};
+    const std::vector<uint32_t> area = guienv::window_area(r);
+    // The corner pixel is background: the trigger's text and arrow sit inside.
+    const uint32_t background = guienv::window_pixel(r.left, r.top);
+    int32_t ink = 0;
+    for (uint32_t pixel : area) ink += pixel != background;
+    return ink;
+}
+
+// The window grown while the main screen is up: the screen is laid out
+// anew and rescanned, and the category trigger must still be drawn. (The
+// hidden category list lies over it; erasing that list on a rescan wiped
+// the trigger when no whole-form redraw followed.)
+TEST_F(MainScreenTest, CategoryTriggerStaysDrawnWhenTheWindowGrows) {
+    install_templates();
+    delete_stores();
+    make_twenty();
+    HEADLESS().resize_client(640, 400);
+    while (GUI_PumpMessages()) {
+    }
+    Script script;
+    int32_t before = 0, after = 0;
+    int32_t idle = 0;
+    std::string text;
+    script.add([&](Form* top) {
+        Form* main = main_ready(top);
+        if (main == nullptr) return false;
+        before = trigger_ink(main);
+        HEADLESS().resize_client(1400, 900);
+        return true;
+    });
+    script.add([&](Form* top) {
+        Form* main = main_ready(top);
+        if (main == nullptr || main->rect.width != 1400) return false;
+        // A few idle turns, so the relayout, redraw and rescan are all done.
+        if (++idle < 3) return false;
+        after = trigger_ink(main);
+        text = object_text(main, "TCat");
+        const std::string png = pwtest::gallery_path("main_grown_1400");
+        if (!png.empty()) HEADLESS().save_png(png.c_str());
+        close_window();
+        return true;
+    });
+    ASSERT_TRUE(run(script));
+    EXPECT_EQ(text, "Alle (20)");
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0) << "the category trigger is missing after the window grew";
+}
+
 } // namespace
 } // namespace maintest
