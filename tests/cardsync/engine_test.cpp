@@ -6,7 +6,11 @@
 #include "vesk/plat_src/machine/registry.h"
 #include "vesk/plat_src/machine/rapi.h"
 
+#include "tests/support/flock_probe.h"
+
+#include <functional>
 #include <map>
+#include <memory>
 
 #include <unistd.h>
 
@@ -270,36 +274,72 @@ TEST_F(Engine, ChangesMeetAcrossTwoInstallations) {
     EXPECT_EQ(b.removed, 1);
 }
 
-// A merge that fails (here its journal cannot be made, as on a full disk)
-// changes nothing here and keeps the history, so the changes come with the
-// next synchronisation.
+// A merge that fails changes nothing here and keeps the history, so the
+// changes come with the next synchronisation, unforced. It fails when its
+// journal cannot be made (as on a full disk), and when A's export cannot be
+// read because another process is in the middle of writing it: that is a
+// failure too, not "nothing to merge", or A's history would move on past
+// changes that were never merged.
 TEST_F(Engine, AFailedMergeKeepsTheHistoryAndIsMergedNextTime) {
-    put_local("Bank.PDB", data_db({"H", "a"}));
-    run_sync("A"); // at +0
-    const auto history = b_has_merged_a();
-    put_local("Bank.PDB", data_db({"H", "a", "n"}));
-    run_sync("A");
+    struct Obstacle {
+        const char* name;
+        std::function<std::function<void()>()> put; // returns how to take it away
+        Err error;
+        const char* trace;
+    };
+    const Obstacle obstacles[] = {
+        {"local journal cannot be made",
+         [this] {
+             const fs::path journal = app_folder() / "Bank.PDB-journal";
+             fs::create_directories(journal);
+             return std::function<void()>([journal] { fs::remove(journal); });
+         },
+         errFileCannotOpen, "         Local database left unchanged (error FFFFF681)\n"},
+        {"A's export is being written",
+         [this] {
+             auto writer = std::make_shared<flockprobe::Holder>(
+                 (card_ / "CARDSYNC" / "A" / "Bank.PDB").string(),
+                 flockprobe::Holder::Kind::write);
+             EXPECT_TRUE(writer->holding());
+             return std::function<void()>([writer] { writer->let_go(); });
+         },
+         errFileInUse, "         Open remote1 (NO) - ('Bank.PDB' in 2:'/E:/CARDSYNC/A/')\n"},
+    };
+    for (const Obstacle& obstacle : obstacles) {
+        SCOPED_TRACE(obstacle.name);
+        fs::remove_all(card_ / "CARDSYNC");
+        for (const char* who : {"A", "B"}) {
+            become(who);
+            fs::remove_all(app_folder());
+        }
+        become("A");
+        put_local("Bank.PDB", data_db({"H", "a"}));
+        run_sync("A");
+        const auto history = b_has_merged_a();
+        put_local("Bank.PDB", data_db({"H", "a", "n"}));
+        run_sync("A");
 
-    become("B");
-    later(10);
-    fs::create_directories(app_folder() / "Bank.PDB-journal");
-    SyncRun failed = run_sync("B");
-    EXPECT_EQ(failed.processed, 1);
-    EXPECT_EQ(failed.results["Bank.PDB"], errFileCannotOpen);
-    EXPECT_TRUE(traced("         Local database left unchanged (error FFFFF681)\n"));
-    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
-    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a"}));
-    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
+        become("B");
+        later(10);
+        const std::function<void()> take_away = obstacle.put();
+        SyncRun failed = run_sync("B");
+        EXPECT_EQ(failed.processed, 1);
+        EXPECT_EQ(failed.results["Bank.PDB"], obstacle.error);
+        EXPECT_TRUE(traced(obstacle.trace));
+        EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+        EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a"}));
+        EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), history);
 
-    fs::remove(app_folder() / "Bank.PDB-journal");
-    later(10);
-    SyncRun next = run_sync("B"); // not forced
-    EXPECT_EQ(next.processed, 1);
-    EXPECT_EQ(next.results["Bank.PDB"], 0);
-    EXPECT_EQ(next.added, 1);
-    EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "n", "a"}));
-    EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a", "n"}));
-    EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), merged_a());
+        take_away();
+        later(10);
+        SyncRun next = run_sync("B"); // not forced
+        EXPECT_EQ(next.processed, 1);
+        EXPECT_EQ(next.results["Bank.PDB"], 0);
+        EXPECT_EQ(next.added, 1);
+        EXPECT_EQ(texts(local("Bank.PDB")), (std::vector<std::string>{"H", "n", "a"}));
+        EXPECT_EQ(texts(on_card("B/A/Bank.PDB")), (std::vector<std::string>{"H", "a", "n"}));
+        EXPECT_EQ(sync_time("B/A/Vaultrix_SyncTime.PDB"), merged_a());
+    }
 }
 
 // One database of O fails, another merges: O's sync time must not say that

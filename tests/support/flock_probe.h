@@ -24,11 +24,15 @@ inline bool free_for_others(const std::string& path) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A process that keeps an exclusive flock on path from construction until
-// it is destroyed. holding() tells whether it got it.
+// A process that keeps a lock on path from construction until it is
+// destroyed: an exclusive flock (the hold of a program changing the file)
+// or a whole-file fcntl write lock (a program in the middle of a write).
+// holding() tells whether it got it.
 class Holder {
   public:
-    explicit Holder(const std::string& path) {
+    enum class Kind { flock, write };
+
+    explicit Holder(const std::string& path, Kind kind = Kind::flock) {
         int ready[2];
         if (pipe(ready) != 0) return;
         pid_ = fork();
@@ -37,8 +41,15 @@ class Holder {
             // not outlive the parent's use of it.
             for (int fd = 3; fd < 1024; ++fd)
                 if (fd != ready[1]) close(fd);
-            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'x';
+            const int fd =
+                open(path.c_str(), (kind == Kind::flock ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+            struct flock whole {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            const bool locked = fd >= 0 && (kind == Kind::flock
+                                                 ? flock(fd, LOCK_EX | LOCK_NB) == 0
+                                                 : fcntl(fd, F_SETLK, &whole) == 0);
+            const char ok = locked ? 'h' : 'x';
             (void)!write(ready[1], &ok, 1);
             while (true) pause();
         }

@@ -261,11 +261,16 @@ Err read_tags(SyncContext* ctx, TagList tags) {
     return errNone;
 }
 
+// Whether the location names a file and the file is there.
+bool location_exists(const SyncLocation& loc) {
+    return loc.folder[0] != 0 && loc.fileName[0] != 0 &&
+           FILE_Exists(loc.volume, loc.folder, loc.fileName);
+}
+
 bool open_db(const SyncLocation& loc, int16_t mode, FileRef** out) {
     *out = nullptr;
-    if (loc.folder[0] == 0 || loc.fileName[0] == 0) return false;
-    if (!FILE_Exists(loc.volume, loc.folder, loc.fileName)) return false;
-    return FILE_Open(out, loc.volume, loc.folder, loc.fileName, mode) == errNone;
+    return location_exists(loc) &&
+           FILE_Open(out, loc.volume, loc.folder, loc.fileName, mode) == errNone;
 }
 
 uint16_t record_count_of(const SyncLocation& loc) {
@@ -319,17 +324,23 @@ struct FileRun {
     uint16_t* skipped;
 };
 
-// Merges remote1's file into local1. errNone also when remote1's file does
-// not open (there is nothing to merge then); errSyncHeaderMismatch; the
-// error of a merge that failed.
+// Merges remote1's file into local1. errNone also when remote1 has no such
+// file (there is nothing to merge then); errSyncHeaderMismatch; the error
+// of a merge that failed. A file that is there but does not open (another
+// process is writing it, it cannot be read) has not been merged: that is a
+// failure, so that O's history stays and its changes come next time.
 Err merge_with(FileRun& run) {
     SyncContext* ctx = run.ctx;
     SyncLocation* loc = ctx->loc;
     FileRef* r1 = nullptr;
-    if (!open_db(loc[syncRemote1], fileModeRead, &r1)) {
-        trace("         Open remote1 (NO) - ('%s' in %hd:'%s')\n", loc[syncRemote1].fileName,
-              loc[syncRemote1].volume, loc[syncRemote1].folder);
-        return errNone;
+    const SyncLocation& from = loc[syncRemote1];
+    const bool there = location_exists(from);
+    const Err opened =
+        there ? FILE_Open(&r1, from.volume, from.folder, from.fileName, fileModeRead) : errNone;
+    if (!there || opened != errNone) {
+        trace("         Open remote1 (NO) - ('%s' in %hd:'%s')\n", from.fileName, from.volume,
+              from.folder);
+        return opened;
     }
     run.result = errNone;
     trace("         Open remote1 (OK) - ('%s' in %hd:'%s')\n", loc[syncRemote1].fileName,
@@ -411,7 +422,7 @@ void handle_other(FileRun& run, const char* other, OtherState* state) {
         state->advanced = 1;
     }
     const SyncLocation& r1 = loc[syncRemote1];
-    if (r1.folder[0] != 0 && FILE_Exists(r1.volume, r1.folder, r1.fileName)) {
+    if (location_exists(r1)) {
         log_backup(r1, r1.fileName, kToRem2, loc[syncRemote2]);
         copy_into_role(ctx, r1.volume, r1.folder, r1.fileName, loc[syncRemote2],
                        kSyncTypeHistory);
@@ -430,7 +441,7 @@ void export_file(SyncContext* ctx, int16_t volume, const char* folder, const cha
     const SyncLocation& l3 = loc[syncLocal3];
     const SyncLocation& r1 = loc[syncRemote1];
     if (l3.folder[0] == 0 || FILE_Exists(l3.volume, l3.folder, l3.fileName) ||
-        r1.folder[0] == 0 || !FILE_Exists(r1.volume, r1.folder, r1.fileName))
+        !location_exists(r1))
         return;
     log_backup(local1, fileName, kToLoc3, l3);
     make_folders(l3.volume, l3.folder);
