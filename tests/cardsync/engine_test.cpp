@@ -522,6 +522,27 @@ TEST_F(Engine, TheIdentifierIsMadeOnceAndKept) {
     EXPECT_EQ(texts(local("Vaultrix_SyncID.PDB")), texts(file));
 }
 
+// The longest identifier (33 characters, as a long computer name gives)
+// fills the record after its magic with no NUL. It is read whole and
+// written back as it was; writing it once ran one byte past the record.
+TEST_F(Engine, TheLongestIdentifierFillsItsRecordExactly) {
+    const std::string longest = "werkstatt-rechner-im-buero-1_4711";
+    ASSERT_EQ(longest.size(), size_t(kSyncIdMax - 1));
+    Db file = data_db({"DBLK????" + longest});
+    file.type = kSyncTypeIdentity;
+    put_local("Vaultrix_SyncID.PDB", file);
+    char id[kSyncIdMax];
+    ASSERT_EQ(SYNC_GetDeviceId(id, 0, "!", "Vaultrix_SyncID"), 0);
+    EXPECT_EQ(std::string(id), longest);
+    EXPECT_EQ(texts(local("Vaultrix_SyncID.PDB")), texts(file));
+
+    // A record of another length is rewritten to the standard one.
+    put_local("Vaultrix_SyncID.PDB", data_db({"DBLK????" + longest + "-and-more"}));
+    ASSERT_EQ(SYNC_GetDeviceId(id, 0, "!", "Vaultrix_SyncID"), 0);
+    EXPECT_EQ(std::string(id), longest);
+    EXPECT_EQ(texts(local("Vaultrix_SyncID.PDB")), texts(file));
+}
+
 TEST_F(Engine, AHostileSharedPlaceChangesNothingHereAndNothingOutside) {
     put_local("Bank.PDB", data_db({"H", "a"}));
     const fs::path root = card_ / "CARDSYNC";

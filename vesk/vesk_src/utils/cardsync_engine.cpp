@@ -23,6 +23,7 @@ constexpr const char kIdMagic[] = "DBLK????";
 constexpr int32_t kIdMagicLength = 8;
 constexpr int32_t kIdRecordSize = 41;
 constexpr int32_t kIdChars = kSyncIdMax - 1;
+static_assert(kIdRecordSize - kIdMagicLength == kIdChars, "the record holds the longest identifier");
 constexpr uint32_t kIdTimeModulo = 100000;
 constexpr int32_t kMaxFolderEntries = 500;
 constexpr const char kActiveSyncFolder[] = "ActiveSync";
@@ -85,9 +86,12 @@ void store_identity(int16_t volume, const char* folder, const char* name, const 
         FILE_Delete(volume, folder, name);
         if (FILE_Open(&f, volume, folder, name, fileModeReadWrite) != errNone) return;
     }
+    // The record holds the identifier's characters after the magic; the
+    // longest identifier fills it without a terminating NUL, just as the
+    // reader expects.
     uint8_t record[kIdRecordSize] = {};
     std::memcpy(record, kIdMagic, kIdMagicLength);
-    STR_CopyN(reinterpret_cast<char*>(record) + kIdMagicLength, id, kIdChars + 1);
+    std::memcpy(record + kIdMagicLength, id, strnlen(id, kIdRecordSize - kIdMagicLength));
     uint8_t current[kIdRecordSize] = {};
     bool same = DB_RecordCount(f) > 0 && DB_RecordSize(f, 0) == kIdRecordSize &&
                 DB_ReadRecord(f, 0, 0, kIdRecordSize, current) == errNone &&
