@@ -149,6 +149,20 @@ class Engine : public SyncTest {
         later(10);
         return history;
     }
+
+    // A's Bank holds "a" and B has merged it; then A adds "n" under the
+    // given header record and syncs, and it is B's turn ten seconds later.
+    // Returns the sync times B recorded for A at its merge.
+    std::pair<uint32_t, uint32_t> a_adds_n_for_b(const char* header) {
+        put_local("Bank.PDB", data_db({"H", "a"}));
+        run_sync("A");
+        const auto history = b_has_merged_a();
+        put_local("Bank.PDB", data_db({header, "a", "n"}));
+        run_sync("A");
+        become("B");
+        later(10);
+        return history;
+    }
 };
 
 TEST_F(Engine, FirstSynchronisationWritesOnlyItsOwnFolder) {
@@ -313,14 +327,7 @@ TEST_F(Engine, AFailedMergeKeepsTheHistoryAndIsMergedNextTime) {
             fs::remove_all(app_folder());
         }
         become("A");
-        put_local("Bank.PDB", data_db({"H", "a"}));
-        run_sync("A");
-        const auto history = b_has_merged_a();
-        put_local("Bank.PDB", data_db({"H", "a", "n"}));
-        run_sync("A");
-
-        become("B");
-        later(10);
+        const auto history = a_adds_n_for_b("H");
         const std::function<void()> take_away = obstacle.put();
         SyncRun failed = run_sync("B");
         EXPECT_EQ(failed.processed, 1);
@@ -379,14 +386,7 @@ TEST_F(Engine, OneFailedDatabaseKeepsTheSyncTimeForAllOfThem) {
 // it was: once they agree again, what the other side added meanwhile
 // arrives.
 TEST_F(Engine, AHeaderMismatchKeepsTheHistory) {
-    put_local("Bank.PDB", data_db({"H", "a"}));
-    run_sync("A");
-    const auto history = b_has_merged_a();
-    put_local("Bank.PDB", data_db({"H2", "a", "n"}));
-    run_sync("A");
-
-    become("B");
-    later(10);
+    const auto history = a_adds_n_for_b("H2");
     SyncRun skipped = run_sync("B");
     EXPECT_TRUE(traced("         Skipping file sync (header mismatch)\n"));
     EXPECT_EQ(skipped.results["Bank.PDB"], 0);
