@@ -160,8 +160,11 @@ Err write_entry(DbRef* db, uint16_t index, const std::string strings[kEntryStrin
     return SAFE_EntryWrite(db, index, texts);
 }
 
-// Opens the store named by the first argument for a change.
-int open_for_change(const char* verb, const CliArgs& args, CliStoreAccess& access) {
+// Starts the library and opens the store named by the first argument for a
+// change: 0, or the exit status of a reported failure.
+int open_for_change(const char* verb, const CliArgs& args, CliLibrary& library,
+                    CliStoreAccess& access) {
+    if (!library.start()) return CLI_Fail(verb, kCliFailed, "cannot start the library");
     CliStore store;
     if (!CLI_FindStore(verb, args.positional[0], &store)) return kCliFailed;
     CliPasswords passwords(args.has("--password-stdin"));
@@ -186,25 +189,20 @@ int CLI_Add(int argc, char** argv) {
     if (args.help) return CLI_Help(kHelpAdd);
     if (args.positional.size() != 2 || args.has("--title"))
         return CLI_Fail(verb, kCliUsage, "needs STORE TITLE (see vaultrix-cli add --help)");
-    std::string strings[kEntryStrings];
+    CliEntryTexts strings;
     if (!title_from(verb, args.positional[1], &strings[0])) return kCliUsage;
     CliLibrary library;
-    if (!library.start()) return CLI_Fail(verb, kCliFailed, "cannot start the library");
     CliStoreAccess access(verb);
-    if (int status = open_for_change(verb, args, access)) return status;
+    if (int status = open_for_change(verb, args, library, access)) return status;
     const LayoutFacts facts = layout_facts(access);
     // A page layout without an entry list holds one entry.
     if (!facts.hasList && DB_RecordCount(access.db()) > 1)
         return CLI_Fail(verb, kCliFailed, "store '%s' holds a single entry in its layout",
                         CLI_ToTerminal(access.store().name).c_str());
-    if (!apply_fields(verb, args, access, facts, strings)) {
-        CLI_WipeStrings(strings, kEntryStrings);
-        return kCliUsage;
-    }
+    if (!apply_fields(verb, args, access, facts, strings.text)) return kCliUsage;
     if (int status = access.beginChange()) return status;
-    Err err = append_entry(access.db(), strings);
+    Err err = append_entry(access.db(), strings.text);
     if (err == errNone) err = SAFE_EntriesSort(access.db());
-    CLI_WipeStrings(strings, kEntryStrings);
     return finish(access, verb, err);
 }
 
@@ -220,27 +218,19 @@ int CLI_Edit(int argc, char** argv) {
     std::string title;
     if (args.has("--title") && !title_from(verb, *args.value("--title"), &title)) return kCliUsage;
     CliLibrary library;
-    if (!library.start()) return CLI_Fail(verb, kCliFailed, "cannot start the library");
     CliStoreAccess access(verb);
-    if (int status = open_for_change(verb, args, access)) return status;
+    if (int status = open_for_change(verb, args, library, access)) return status;
     const uint16_t index = CLI_FindEntry(verb, access.db(), args.positional[1]);
     if (index == 0) return kCliFailed;
-    std::string strings[kEntryStrings];
-    if (!CLI_ReadEntry(access.db(), index, strings))
+    CliEntryTexts strings;
+    if (!CLI_ReadEntry(access.db(), index, strings.text))
         return CLI_Fail(verb, kCliFailed, "cannot read entry %u", unsigned(index));
-    if (!apply_fields(verb, args, access, layout_facts(access), strings)) {
-        CLI_WipeStrings(strings, kEntryStrings);
-        return kCliUsage;
-    }
+    if (!apply_fields(verb, args, access, layout_facts(access), strings.text)) return kCliUsage;
     const bool renamed = args.has("--title") && title != strings[0];
     if (args.has("--title")) strings[0] = title;
-    if (int status = access.beginChange()) {
-        CLI_WipeStrings(strings, kEntryStrings);
-        return status;
-    }
-    Err err = write_entry(access.db(), index, strings);
+    if (int status = access.beginChange()) return status;
+    Err err = write_entry(access.db(), index, strings.text);
     if (err == errNone && renamed) err = SAFE_EntriesSort(access.db());
-    CLI_WipeStrings(strings, kEntryStrings);
     return finish(access, verb, err);
 }
 
@@ -252,9 +242,8 @@ int CLI_Rm(int argc, char** argv) {
     if (args.positional.size() != 2)
         return CLI_Fail(verb, kCliUsage, "needs STORE ENTRY (see vaultrix-cli rm --help)");
     CliLibrary library;
-    if (!library.start()) return CLI_Fail(verb, kCliFailed, "cannot start the library");
     CliStoreAccess access(verb);
-    if (int status = open_for_change(verb, args, access)) return status;
+    if (int status = open_for_change(verb, args, library, access)) return status;
     const uint16_t index = CLI_FindEntry(verb, access.db(), args.positional[1]);
     if (index == 0) return kCliFailed;
     if (int status = access.beginChange()) return status;

@@ -53,21 +53,16 @@ std::string label_of(const std::string& text, int32_t n) {
     return "Field " + std::to_string(n);
 }
 
-void wipe(std::string& s) {
-    explicit_bzero(s.data(), s.size());
-    s.clear();
-}
-
 int list_titles(CliStoreAccess& access, bool json) {
     DbRef* db = access.db();
     const int32_t entries = int32_t(DB_RecordCount(db)) - 1;
-    std::string strings[kEntryStrings];
+    CliEntryTexts strings;
     if (json)
         std::printf("{\"store\": %s, \"file\": %s, \"entries\": [",
                     CLI_Json(CLI_ToTerminal(access.store().name)).c_str(),
                     CLI_Json(access.store().file).c_str());
     for (int32_t i = 1; i <= entries; ++i) {
-        if (!CLI_ReadEntry(db, uint16_t(i), strings)) continue;
+        if (!CLI_ReadEntry(db, uint16_t(i), strings.text)) continue;
         const std::string title = CLI_ToTerminal(strings[0]);
         if (json)
             std::printf("%s\n  {\"number\": %d, \"title\": %s}", i == 1 ? "" : ",", int(i),
@@ -76,7 +71,6 @@ int list_titles(CliStoreAccess& access, bool json) {
             std::printf("%d\t%s\n", int(i), title.c_str());
     }
     if (json) std::printf("%s]}\n", entries > 0 ? "\n" : "");
-    CLI_WipeStrings(strings, kEntryStrings);
     return kCliOk;
 }
 
@@ -99,7 +93,7 @@ void print_entry(const CliStoreAccess& access, const std::string& title,
     }
     out += fields.empty() ? "]}\n" : "\n]}\n";
     std::fputs(out.c_str(), stdout);
-    wipe(out);
+    CLI_WipeStrings(&out, 1);
 }
 
 int show_entry(CliStoreAccess& access, const std::string& arg, bool showSecrets, bool json) {
@@ -112,8 +106,8 @@ int show_entry(CliStoreAccess& access, const std::string& arg, bool showSecrets,
     // A store whose layout has no form shows every field.
     view.form = layout.load(access.headerText().c_str(), viewOnly) ? layout.form() : nullptr;
     const ExportShown shown = view.form != nullptr ? SAFE_ExportShown(&view) : kExportShowsAll;
-    std::string strings[kEntryStrings];
-    if (!CLI_ReadEntry(access.db(), index, strings))
+    CliEntryTexts strings;
+    if (!CLI_ReadEntry(access.db(), index, strings.text))
         return CLI_Fail(kVerb, kCliFailed, "cannot read entry %u", unsigned(index));
     std::vector<ShownField> fields;
     for (int32_t n = 1; n < kEntryStrings; ++n) {
@@ -125,9 +119,8 @@ int show_entry(CliStoreAccess& access, const std::string& arg, bool showSecrets,
     }
     std::string title = CLI_ToTerminal(strings[0]);
     print_entry(access, title, fields, json);
-    for (ShownField& f : fields) wipe(f.value);
-    wipe(title);
-    CLI_WipeStrings(strings, kEntryStrings);
+    for (ShownField& f : fields) CLI_WipeStrings(&f.value, 1);
+    CLI_WipeStrings(&title, 1);
     return kCliOk;
 }
 

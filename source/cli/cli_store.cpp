@@ -348,13 +348,12 @@ uint16_t CLI_FindEntry(const char* verb, DbRef* db, const std::string& arg) {
     }
     std::vector<uint16_t> exact, loose;
     const std::string key = fold_az(wanted);
-    std::string strings[kEntryStrings];
+    CliEntryTexts strings;
     for (int32_t i = 1; i <= entries; ++i) {
-        if (!CLI_ReadEntry(db, uint16_t(i), strings)) continue;
+        if (!CLI_ReadEntry(db, uint16_t(i), strings.text)) continue;
         if (strings[0] == wanted) exact.push_back(uint16_t(i));
         if (fold_az(strings[0]) == key) loose.push_back(uint16_t(i));
     }
-    CLI_WipeStrings(strings, kEntryStrings);
     const std::vector<uint16_t>& found = !exact.empty() ? exact : loose;
     if (found.size() == 1) return found[0];
     if (found.empty()) {

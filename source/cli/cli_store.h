@@ -105,3 +105,15 @@ bool CLI_ReadEntry(DbRef* db, uint16_t index, std::string strings[kEntryStrings]
 
 // Overwrites the characters of each string and empties it.
 void CLI_WipeStrings(std::string* strings, size_t count);
+
+// The eleven texts of one entry (title, fields 1 to 10). They hold plain
+// secrets, so they are overwritten on every way out of their scope.
+struct CliEntryTexts {
+    std::string text[kEntryStrings];
+
+    CliEntryTexts() = default;
+    CliEntryTexts(const CliEntryTexts&) = delete;
+    CliEntryTexts& operator=(const CliEntryTexts&) = delete;
+    ~CliEntryTexts() { CLI_WipeStrings(text, kEntryStrings); }
+    std::string& operator[](size_t n) { return text[n]; }
+};
