@@ -72,14 +72,6 @@ class DbCrash : public DbTest {
     }
 };
 
-RawDb sample(int n, size_t size) {
-    RawDb raw;
-    for (int i = 0; i < n; ++i)
-        raw.records.push_back({std::string(size + size_t(i), char('a' + i % 26)),
-                               uint8_t(i % 16 | (i % 3 ? 0x10 : 0)), uint32_t(0x10000 + i)});
-    return raw;
-}
-
 // 30 records of about 2 KB: every shift is longer than one 32 KiB chunk.
 const std::string& big() {
     static const std::string bytes = build_db(sample(30, 2000));

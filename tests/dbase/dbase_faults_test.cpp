@@ -18,14 +18,6 @@ struct DbOpCase {
     DbOp op;
 };
 
-RawDb sample(int n, size_t size) {
-    RawDb raw;
-    for (int i = 0; i < n; ++i)
-        raw.records.push_back({std::string(size + size_t(i), char('a' + i % 26)),
-                               uint8_t(i % 16 | (i % 3 ? 0x10 : 0)), uint32_t(0x10000 + i)});
-    return raw;
-}
-
 // 20 records of about 2 KB: the shifts are longer than one copy chunk.
 std::string twenty() { return build_db(sample(20, 2000)); }
 std::string empty_file() { return ""; }

@@ -23,6 +23,16 @@ using dbbytes::put_be;
 using dbbytes::RawDb;
 using dbbytes::RawRecord;
 
+// n records of size, size + 1, ... bytes of one letter each, with mixed
+// attributes and unique ids.
+inline RawDb sample(int n, size_t size) {
+    RawDb raw;
+    for (int i = 0; i < n; ++i)
+        raw.records.push_back({std::string(size + size_t(i), char('a' + i % 26)),
+                               uint8_t(i % 16 | (i % 3 ? 0x10 : 0)), uint32_t(0x10000 + i)});
+    return raw;
+}
+
 // One atomic operation as a caller makes it: the first `records` records
 // rewritten, two inserted, one resized; rolled back when a step fails.
 inline Err atomic_writes(FileRef* db, uint16_t records) {
