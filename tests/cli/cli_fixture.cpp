@@ -91,19 +91,7 @@ std::string header_text(const std::string& name, const std::string& layout,
 
 void CliTest::SetUp() {
     ASSERT_TRUE(kSharedFolder);
-    home_ = std::make_unique<TempHome>();
-    ASSERT_EQ(MEM_Init(), 0);
-    ASSERT_EQ(FILE_Init(), 0);
-    ASSERT_EQ(SAFE_SettingsLoad(), 0);
-    std::memset(&SAFE_Prefs(), 0, sizeof(SafePrefs));
-    std::memset(&SAFE_State(), 0, sizeof(SafeState));
-}
-
-void CliTest::TearDown() {
-    FILE_Shutdown();
-    MEM_Shutdown();
-    home_.reset();
-    SAFE_SettingsLoad();
+    StoreTest::SetUp();
 }
 
 std::string CliTest::app_folder() const {
@@ -139,8 +127,6 @@ void CliTest::encipher(const char* file, FourCC cipher, const char* password) {
 uint16_t CliTest::decipher(const char* file, const char* password) {
     return SAFE_StoreCrypt(0, file, 0, password, true);
 }
-
-std::vector<std::string> CliTest::records(const char* file) { return app_records(file); }
 
 std::string CliTest::file_bytes(const char* file) { return read_host_file(app_host_path(file)); }
 

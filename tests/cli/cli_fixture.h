@@ -7,6 +7,7 @@
 #include "source/safe/safe_main.h"
 #include "source/safe/safe_password.h"
 #include "source/safe/safe_settings.h"
+#include "tests/stores/store_fixture.h"
 #include "tests/support/store_maker.h"
 #include "tests/support/test_env.h"
 #include "vesk/common/memory.h"
@@ -37,12 +38,12 @@ std::vector<std::string> files_containing(const std::string& folder, const std::
 std::string header_text(const std::string& name, const std::string& layout,
                         std::vector<std::string> labels, const std::string& caption = "Notizen");
 
-class CliTest : public ::testing::Test {
+// The store tests' fresh home and started layers, with helpers of the
+// tool's own.
+class CliTest : public StoreTest {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
-    const std::string& home() const { return home_->path(); }
     // The application folder the window and the tool share.
     std::string app_folder() const;
 
@@ -55,13 +56,9 @@ class CliTest : public ::testing::Test {
     // Deciphers it again with the window's operation; its result.
     uint16_t decipher(const char* file, const char* password);
 
-    // The store's records as bytes.
-    std::vector<std::string> records(const char* file);
+    // The store's records as bytes come from StoreTest::records.
     std::string file_bytes(const char* file);
     void write_file_bytes(const char* file, const std::string& bytes);
-
-  private:
-    std::unique_ptr<TempHome> home_;
 };
 
 } // namespace clitest
