@@ -55,4 +55,20 @@ inline void check(bool condition) {
     if (!condition) std::abort();
 }
 
+// An input cut into three parts; its first two bytes say where the cuts
+// fall. False for an input too short or too long to use.
+struct ThreeParts {
+    const uint8_t* data[3];
+    size_t size[3];
+};
+inline bool split_three(const uint8_t* input, size_t length, ThreeParts* parts) {
+    if (length < 2 || length > 0x10000) return false;
+    const size_t rest = length - 2;
+    const size_t first = rest * input[0] / 255;
+    const size_t second = (rest - first) * input[1] / 255;
+    const uint8_t* p = input + 2;
+    *parts = ThreeParts{{p, p + first, p + first + second}, {first, second, rest - first - second}};
+    return true;
+}
+
 } // namespace fuzz

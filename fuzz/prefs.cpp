@@ -116,14 +116,11 @@ void load_settings(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size > 0x10000) return 0;
+    fuzz::ThreeParts part;
+    if (!fuzz::split_three(data, size, &part)) return 0;
     fuzz::home();
-    const size_t rest = size - 2;
-    const size_t first = rest * data[0] / 255;
-    const size_t second = (rest - first) * data[1] / 255;
-    const uint8_t* p = data + 2;
-    load_saved(p, first);
-    load_window(p + first, second);
-    load_settings(p + first + second, rest - first - second);
+    load_saved(part.data[0], part.size[0]);
+    load_window(part.data[1], part.size[1]);
+    load_settings(part.data[2], part.size[2]);
     return 0;
 }

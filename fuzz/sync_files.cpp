@@ -97,15 +97,12 @@ void read_users(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size > 0x10000) return 0;
+    fuzz::ThreeParts part;
+    if (!fuzz::split_three(data, size, &part)) return 0;
     palm_folder();
-    const size_t rest = size - 2;
-    const size_t first = rest * data[0] / 255;
-    const size_t second = (rest - first) * data[1] / 255;
-    const uint8_t* p = data + 2;
-    read_identity(p, first);
-    read_times(p + first, second);
-    read_users(p + first + second, rest - first - second);
+    read_identity(part.data[0], part.size[0]);
+    read_times(part.data[1], part.size[1]);
+    read_users(part.data[2], part.size[2]);
     // A target text from outside only names a number; it is never opened,
     // since such a text could name any folder of the computer.
     const std::string text(reinterpret_cast<const char*>(data), size);
