@@ -2,7 +2,7 @@
 // and PNG output through libpng.
 #include "icon_image.h"
 
-#include <png.h>
+#include "vesk/plat_src/host/png_rows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,8 +54,9 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-// Packs one row as R, G, B, A bytes.
-void pack_row(const RgbaImage& image, int y, uint8_t* row) {
+// Packs row y of the image (a RgbaImage) as R, G, B, A bytes.
+void pack_row(int32_t y, uint8_t* row, const void* context) {
+    const RgbaImage& image = *static_cast<const RgbaImage*>(context);
     for (int x = 0; x < image.width; ++x) {
         uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
         uint8_t* to = row + static_cast<size_t>(x) * 4;
@@ -64,35 +65,6 @@ void pack_row(const RgbaImage& image, int y, uint8_t* row) {
         to[2] = static_cast<uint8_t>(channel(p, 0));
         to[3] = static_cast<uint8_t>(channel(p, 24));
     }
-}
-
-// Encodes the image into the open file. libpng reports its failures by
-// jumping back to the setjmp below, so this function holds no object with a
-// destructor; `row` has room for one row of RGBA bytes.
-bool encode_png(FILE* file, const RgbaImage& image, uint8_t* row) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        pack_row(image, y, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 } // namespace
@@ -148,8 +120,7 @@ bool write_png(const RgbaImage& image, const std::string& path, std::string* err
         *error = "cannot create " + part;
         return false;
     }
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 4);
-    bool ok = encode_png(file.get(), image, row.data());
+    bool ok = HOST_EncodePng(file.get(), image.width, image.height, true, pack_row, &image);
     if (ok && std::fflush(file.get()) != 0) ok = false;
     if (std::fclose(file.release()) != 0) ok = false;
     if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false;
