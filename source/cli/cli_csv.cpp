@@ -109,11 +109,10 @@ int CLI_Export(int argc, char** argv) {
         return CLI_Fail(verb, kCliUsage, "needs STORE (see vaultrix-cli export --help)");
     CliLibrary library;
     if (!library.start()) return CLI_Fail(verb, kCliFailed, "cannot start the library");
-    CliStore store;
-    if (!CLI_FindStore(verb, args.positional[0], &store)) return kCliFailed;
-    CliPasswords passwords(args.has("--password-stdin"));
     CliStoreAccess access(verb);
-    if (int status = access.open(store, CliAccess::read, passwords)) return status;
+    if (int status =
+            access.openNamed(args.positional[0], CliAccess::read, args.has("--password-stdin")))
+        return status;
     CliLayoutForm layout;
     if (!load_layout(verb, access, &layout)) return kCliFailed;
     SafeView view{};
@@ -148,17 +147,15 @@ int CLI_Import(int argc, char** argv) {
         return CLI_Fail(verb, kCliFailed, "'%s' is not CSV text as the program exports it",
                         path.c_str());
     }
-    CliStore store;
     CliStoreAccess access(verb);
-    CliPasswords passwords(args.has("--password-stdin"));
     CliLayoutForm layout;
-    int status = !CLI_FindStore(verb, args.positional[0], &store) ? kCliFailed
-                 : access.open(store, CliAccess::change, passwords);
+    int status =
+        access.openNamed(args.positional[0], CliAccess::change, args.has("--password-stdin"));
     if (status == kCliOk && !load_layout(verb, access, &layout)) status = kCliFailed;
     // The record view imports only into a list of entries.
     if (status == kCliOk && !layout.hasList())
         status = CLI_Fail(verb, kCliFailed, "store '%s' holds a single entry in its layout",
-                          CLI_ToTerminal(store.name).c_str());
+                          CLI_ToTerminal(access.store().name).c_str());
     if (status == kCliOk) status = access.beginChange();
     if (status != kCliOk) {
         SAFE_ExportWipe(&bytes);

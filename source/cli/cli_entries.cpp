@@ -165,10 +165,7 @@ Err write_entry(DbRef* db, uint16_t index, const std::string strings[kEntryStrin
 int open_for_change(const char* verb, const CliArgs& args, CliLibrary& library,
                     CliStoreAccess& access) {
     if (!library.start()) return CLI_Fail(verb, kCliFailed, "cannot start the library");
-    CliStore store;
-    if (!CLI_FindStore(verb, args.positional[0], &store)) return kCliFailed;
-    CliPasswords passwords(args.has("--password-stdin"));
-    return access.open(store, CliAccess::change, passwords);
+    return access.openNamed(args.positional[0], CliAccess::change, args.has("--password-stdin"));
 }
 
 int finish(CliStoreAccess& access, const char* verb, Err err) {

@@ -134,11 +134,10 @@ int CLI_Show(int argc, char** argv) {
         return CLI_Fail(kVerb, kCliUsage, "needs STORE [ENTRY] (see vaultrix-cli show --help)");
     CliLibrary library;
     if (!library.start()) return CLI_Fail(kVerb, kCliFailed, "cannot start the library");
-    CliStore store;
-    if (!CLI_FindStore(kVerb, args.positional[0], &store)) return kCliFailed;
-    CliPasswords passwords(args.has("--password-stdin"));
     CliStoreAccess access(kVerb);
-    if (int status = access.open(store, CliAccess::read, passwords)) return status;
+    if (int status =
+            access.openNamed(args.positional[0], CliAccess::read, args.has("--password-stdin")))
+        return status;
     const bool json = args.has("--json");
     if (args.positional.size() == 1) return list_titles(access, json);
     return show_entry(access, args.positional[1], args.has("--show-secrets"), json);

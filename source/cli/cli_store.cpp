@@ -122,6 +122,13 @@ bool CliStoreAccess::readHeader(DbRef* db) {
     return true;
 }
 
+int CliStoreAccess::openNamed(const std::string& arg, CliAccess access, bool passwordStdin) {
+    CliStore store;
+    if (!CLI_FindStore(verb_, arg, &store)) return kCliFailed;
+    CliPasswords passwords(passwordStdin);
+    return open(store, access, passwords);
+}
+
 int CliStoreAccess::open(const CliStore& store, CliAccess access, CliPasswords& passwords) {
     store_ = store;
     // Learn first whether a password is needed, and for which kind.

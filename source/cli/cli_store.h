@@ -34,6 +34,10 @@ class CliStoreAccess {
     // needs its password, which passwords supplies (a wrong one is
     // refused). kCliOk, or the exit status after the failure was reported.
     int open(const CliStore& store, CliAccess access, CliPasswords& passwords);
+    // As open, for the store an argument names (reported when there is no
+    // such store or it is ambiguous), with the passwords from standard
+    // input when passwordStdin is set, else from the terminal.
+    int openNamed(const std::string& arg, CliAccess access, bool passwordStdin);
 
     // As open, with the password already known (search asks first and
     // decides itself what a wrong one means). Does not report.
